@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs, and only those that are missing.
+# Runs as root, or through sudo when it is not root.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  # the real backend: windows, sound, MIDI, text
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  timgm6mb-soundfont fonts-ipafont-gothic
+  # running and checking the game without a screen or speakers
+  xvfb xdotool imagemagick sox x11-utils
+  # the asset generator
+  python3 python3-pil
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

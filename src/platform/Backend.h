@@ -1,0 +1,67 @@
+#pragma once
+// The one seam between our platform layer and the outside world. The real backend
+// (sdl/) opens native windows and plays sound; the headless one (headless/) runs on a
+// virtual clock with scripted keys and records what the game asked of the world.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Gdi.h"
+
+using WindowId = int;
+
+struct WindowSpec {
+  std::string caption;  // UTF-8
+  int clientWidth = 0;
+  int clientHeight = 0;
+  const PixelBuffer* icon = nullptr;  // 32x32; pixels of 0xFF000000 are transparent
+};
+
+struct InputEvent {
+  enum class Type { KeyDown, KeyUp, CloseRequest };
+  Type type = Type::KeyDown;
+  WindowId window = 0;  // the window that has the keyboard, or the one asked to close
+  int virtualKey = 0;   // Windows virtual-key code
+  int shift = 0;        // 1 Shift, 2 Ctrl, 4 Alt
+};
+
+// Sound output under sndPlaySoundA and the MIDI sequencer.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // Plays a WAV file at once, cutting off the sound still playing; false when the
+  // file cannot be read as a sound.
+  virtual bool PlayWave(const std::string& path) = 0;
+  // The platform's default sound, for a sound file that cannot be played.
+  virtual void PlayDefaultSound() = 0;
+  // Loads a MIDI file as the one tune; false when it cannot be played.
+  virtual bool LoadMusic(const std::string& path) = 0;
+  // Plays the loaded tune from its very beginning.
+  virtual bool PlayMusicFromStart() = 0;
+  // Stops and forgets the tune.
+  virtual void UnloadMusic() = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Milliseconds; wraps at 2^32.
+  virtual std::uint32_t Ticks() = 0;
+  // The next input event, or nothing once the tick count has reached the deadline
+  // (waits for ever without one).
+  virtual std::optional<InputEvent> WaitEvent(std::optional<std::uint32_t> deadline) = 0;
+
+  virtual WindowId OpenWindow(const WindowSpec& spec) = 0;
+  virtual void CloseWindow(WindowId window) = 0;
+  // Shows the window and gives it the keyboard.
+  virtual void ActivateWindow(WindowId window) = 0;
+  virtual void Present(WindowId window, const PixelBuffer& client) = 0;
+
+  // Blocks until the player dismisses the box.
+  virtual void MessageBox(const std::string& title, const std::string& text) = 0;
+  // A runtime error report, after the message box: the real backend writes it to stderr.
+  virtual void ReportError(const std::string& text) = 0;
+
+  virtual AudioOutput& Audio() = 0;
+};

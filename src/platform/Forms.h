@@ -1,0 +1,134 @@
+#pragma once
+// The forms runtime: windows built from form descriptions, their event handlers run one
+// at a time, timers, key state, the tick counter, message boxes, folders and errors.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Gdi.h"
+#include "platform/Runtime.h"
+
+// Windows virtual-key codes the game uses.
+constexpr int vbKeyReturn = 13;
+constexpr int vbKeyLeft = 37;
+constexpr int vbKeyUp = 38;
+constexpr int vbKeyRight = 39;
+constexpr int vbKeyDown = 40;
+constexpr int vbKeyZ = 90;
+
+struct ImageControl {
+  std::string name;   // "Image1"
+  std::string asset;  // embedded picture file name
+  int left = 0;
+  int top = 0;
+};
+
+struct FormDescription {
+  std::string caption;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  std::uint32_t backColor = 0;  // 0x00RRGGBB
+  bool hasTimer = false;
+  int timerInterval = 0;
+  bool timerEnabled = false;
+  // In the description's order: an earlier control lies on top of a later one.
+  std::vector<ImageControl> images;
+};
+
+class Timer {
+ public:
+  bool Enabled() const { return enabled_; }
+  // Enabling starts a fresh interval.
+  void SetEnabled(bool enabled);
+  int Interval() const { return interval_; }
+
+ private:
+  friend class Form;
+  friend class Application;
+  int interval_ = 0;
+  bool enabled_ = false;
+  std::uint32_t due_ = 0;  // tick count of the next event while enabled
+};
+
+class Form {
+ public:
+  explicit Form(FormDescription description);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  virtual void Form_Load() {}
+  virtual void Form_KeyDown(Integer& KeyCode, Integer& Shift) { (void)KeyCode, (void)Shift; }
+  virtual void Form_QueryUnload(Integer& Cancel, Integer& UnloadMode) { (void)Cancel, (void)UnloadMode; }
+  virtual void Timer1_Timer() {}
+
+  // Loads the window if it is not open, then shows and activates it.
+  void Show();
+  // Runs Form_QueryUnload, then destroys the window and its controls.
+  void Close();
+  // Erases what was drawn on the window at run time; the pictures stay.
+  void Cls();
+  // The window's device context: drawing into it shows in the client area.
+  HDC hDC();
+
+  Timer Timer1;
+  bool Loaded() const;
+  const FormDescription& Description() const { return description_; }
+  // The client area as it stands (background, pictures and run-time drawing).
+  const PixelBuffer& ClientPixels() const;
+
+ private:
+  friend class Application;
+  struct Window;
+  FormDescription description_;
+  std::unique_ptr<Window> window_;
+};
+
+// Ends the program at once: no closing or release handler runs.
+[[noreturn]] void End();
+
+// A message box with an OK button, bearing the program title; waits for OK.
+void MsgBox(const std::string& text);
+
+// The executable's folder; change of drive (no drives here: checks the path) and folder.
+std::string AppPath();
+void ChDrive(const std::string& path);
+void ChDir(const std::string& path);
+// The file test: the name when an ordinary file of that name is in the current folder,
+// otherwise an empty string. attributes 0: ordinary files only.
+std::string Dir(const std::string& name, int attributes);
+
+// Non-zero while the key is down, or when it went down since the previous query of it.
+Integer GetAsyncKeyState(int virtualKey);
+// Milliseconds, unsigned 32 bits, wrapping.
+std::uint32_t GetTickCount();
+
+// Runs a program: its forms, their events and timers, on one backend.
+class Application {
+ public:
+  Application(Backend& backend, std::string title, std::string appPath);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Loads the start-up form (and shows it unless its Form_Load closed it), then runs
+  // events until the program ends; returns the exit status.
+  int Run(Form& startup);
+
+  // Step by step, for tests: Start, then RunUntil a tick count (false once ended).
+  void Start(Form& startup);
+  bool RunUntil(std::uint32_t tickCount);
+  bool Ended() const;
+  int ExitStatus() const;
+
+  Backend& GetBackend() { return backend_; }
+  static Application* Current();
+
+ private:
+  friend class Form;
+  struct State;
+  Backend& backend_;
+  std::unique_ptr<State> state_;
+};
