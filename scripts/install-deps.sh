@@ -13,7 +13,7 @@ packages=(
   # running and checking the game without a screen or speakers
   xvfb xdotool imagemagick sox x11-utils
   # the asset generator
-  python3 python3-pil
+  python3 python3-pil fonts-dejavu-core
 )
 
 missing=()
