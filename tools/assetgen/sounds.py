@@ -51,7 +51,7 @@ def hit():
         cutoff = 0.5 * math.exp(-t / 0.08) + 0.05       # the crunch darkens as it fades
         low += cutoff * (next(noise) - low)
         phase += 2 * math.pi * (45 + 140 * math.exp(-t / 0.04)) / RATE
-        body = 0.9 * low * math.exp(-t / 0.06) + 0.7 * math.sin(phase) * math.exp(-t / 0.09)
+        body = 0.7 * low * math.exp(-t / 0.06) + 0.55 * math.sin(phase) * math.exp(-t / 0.09)
         out.append(min(1.0, t / 0.002) * body)
     return out
 
