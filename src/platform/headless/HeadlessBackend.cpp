@@ -12,8 +12,7 @@ std::string SizeText(int width, int height) {
 }
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(AudioOutput& audio, std::uint32_t startTicks)
-    : audio_(audio), startTicks_(startTicks) {}
+HeadlessBackend::HeadlessBackend(std::uint32_t startTicks) : startTicks_(startTicks) {}
 
 std::uint32_t HeadlessBackend::Ticks() { return startTicks_ + static_cast<std::uint32_t>(elapsed_); }
 

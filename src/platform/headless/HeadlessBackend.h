@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/headless/HeadlessAudio.h"
 
 class HeadlessBackend : public Backend {
  public:
@@ -36,7 +37,7 @@ class HeadlessBackend : public Backend {
     std::string text;
   };
 
-  HeadlessBackend(AudioOutput& audio, std::uint32_t startTicks = 0);
+  explicit HeadlessBackend(std::uint32_t startTicks = 0);
 
   // Scripting. Key events go to the window active when they arrive; a close request to
   // the open window with that caption. Events at one tick count arrive in script order,
@@ -52,6 +53,8 @@ class HeadlessBackend : public Backend {
   void ScriptKeyHold(std::uint32_t time, int virtualKey, std::uint32_t holdMs);
   void ScriptCloseRequest(std::uint32_t time, const std::string& caption);
   void KeepAllFrames(bool keep) { keepAllFrames_ = keep; }
+  // Time spent inside a handler (a slow machine): the clock moves on without events.
+  void Advance(std::uint32_t ms) { elapsed_ += ms; }
 
   // Observations.
   const std::vector<WindowRecord>& Windows() const { return windows_; }
@@ -75,6 +78,8 @@ class HeadlessBackend : public Backend {
   void MessageBox(const std::string& title, const std::string& text) override;
   void ReportError(const std::string& text) override;
   AudioOutput& Audio() override { return audio_; }
+  // What the program asked of the sound output, on this clock.
+  HeadlessAudio& Sound() { return audio_; }
 
  private:
   struct Scripted {
@@ -86,9 +91,9 @@ class HeadlessBackend : public Backend {
   std::uint64_t ElapsedAt(std::uint32_t time) const;
   WindowRecord* Record(WindowId window);
 
-  AudioOutput& audio_;
   std::uint32_t startTicks_;
   std::uint64_t elapsed_ = 0;
+  HeadlessAudio audio_{[this] { return Ticks(); }};
   std::deque<Scripted> script_;  // sorted by time, stable
   std::vector<WindowRecord> windows_;
   std::vector<WindowId> activation_;  // open windows, most recently activated last
