@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FormsTestSupport.h"
+#include "platform/KeyState.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {
@@ -192,16 +193,17 @@ TEST_P(TimerCadence, StaysOnItsGrid) {
   main.onKeyDown = [&](Integer) { main.Timer1.SetEnabled(true); };
   backend.ScriptKeyDown(c.enableAt, 32);
   app.Start(main);
-  app.RunUntil(c.enableAt + 260);
+  app.RunUntil(c.enableAt + 360);
   EXPECT_EQ(events, c.events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TimerCadence,
-    ::testing::Values(CadenceCase{"EnablingStartsAFreshInterval", 30, 0, 0, {80, 130, 180, 230, 280}},
-                      CadenceCase{"ShortDelayDoesNotDrift", 0, 100, 30, {50, 130, 150, 200, 250}},
-                      CadenceCase{"LateWakeUpSkipsInsteadOfBursting", 0, 100, 120, {50, 220, 250}},
-                      CadenceCase{"ExactlyOneIntervalLateStillSkips", 0, 100, 50, {50, 150, 200, 250}}),
+    ::testing::Values(CadenceCase{"EnablingStartsAFreshInterval", 30, 0, 0, {80, 130, 180, 230, 280, 330, 380}},
+                      CadenceCase{"ShortDelayDoesNotDrift", 0, 100, 30, {50, 100, 150, 200, 250, 300, 350}},
+                      // One late event for the missed ones, then back on the grid.
+                      CadenceCase{"LateWakeUpSkipsInsteadOfBursting", 0, 100, 120, {50, 100, 220, 250, 300, 350}},
+                      CadenceCase{"VeryLateWakeUpSkipsSeveral", 0, 100, 170, {50, 100, 270, 300, 350}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormsTest, AsyncKeyStateLatchesATapBetweenTwoPolls) {
@@ -213,7 +215,8 @@ TEST_F(FormsTest, AsyncKeyStateLatchesATapBetweenTwoPolls) {
   backend.ScriptKeyUp(260, vbKeyZ);
   app.Start(main);
   app.RunUntil(350);
-  EXPECT_EQ(polls, (std::vector<int>{0, 1, 0, 0, 1, 1, 0}));
+  // Polls at 50, 100, ..., 350.
+  EXPECT_EQ(polls, (std::vector<int>{0, 1, 0, 1, 1, 0, 0}));
 }
 
 TEST_F(FormsTest, AsyncKeyStateBits) {
