@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/Runtime.h"
@@ -49,6 +50,13 @@ SdlBackend::SdlBackend(AudioOutput& audio) : audio_(audio) {
   // Ctrl+C in a terminal stops the program as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) throw NoDisplayError(SDL_GetError());
+  // Without a window system SDL falls back to drivers that show nothing; those only
+  // when asked for by name (SDL_VIDEODRIVER).
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    throw NoDisplayError("no window system to show windows on (DISPLAY is not set)");
+  }
 }
 
 SdlBackend::~SdlBackend() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER); }
