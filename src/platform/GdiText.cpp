@@ -14,7 +14,7 @@
 namespace {
 
 // IPA Gothic at this size has a line about 16 pixels high, like a desktop's default font.
-constexpr int kPointSize = 13;
+constexpr int kPointSize = 16;
 constexpr const char* kDefaultFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 // The glyph shapes are drawn without blending, as a raster font would: a pixel takes the
 // text colour when the glyph covers at least half of it and is left alone otherwise.
