@@ -2,13 +2,19 @@
 // The forms runtime: windows built from form descriptions, their event handlers run one
 // at a time, timers, key state, the tick counter, message boxes, folders and errors.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Backend.h"
 #include "platform/Gdi.h"
 #include "platform/Runtime.h"
+
+class KeyState;
 
 // Windows virtual-key codes the game uses.
 constexpr int vbKeyReturn = 13;
@@ -17,6 +23,10 @@ constexpr int vbKeyUp = 38;
 constexpr int vbKeyRight = 39;
 constexpr int vbKeyDown = 40;
 constexpr int vbKeyZ = 90;
+
+// Form_QueryUnload's UnloadMode: closed by the user from the window's frame, or by code.
+constexpr Integer vbFormControlMenu = 0;
+constexpr Integer vbFormCode = 1;
 
 struct ImageControl {
   std::string name;   // "Image1"
@@ -82,6 +92,12 @@ class Form {
  private:
   friend class Application;
   struct Window;
+  void Load();
+  void Unload(Integer unloadMode);
+  // Destroys the window without running a handler.
+  void Destroy();
+  void EnsureLoaded();
+  void DrawBackground();
   FormDescription description_;
   std::unique_ptr<Window> window_;
 };
@@ -91,6 +107,9 @@ class Form {
 
 // A message box with an OK button, bearing the program title; waits for OK.
 void MsgBox(const std::string& text);
+
+// The folder of the running executable (from /proc/self/exe).
+std::string ExecutableFolder();
 
 // The executable's folder; change of drive (no drives here: checks the path) and folder.
 std::string AppPath();
@@ -126,9 +145,28 @@ class Application {
   Backend& GetBackend() { return backend_; }
   static Application* Current();
 
+  // Where the pictures of the form descriptions and the icon come from: the embedded
+  // assets unless a test says otherwise.
+  using AssetSource = std::function<std::span<const std::uint8_t>(std::string_view)>;
+  void SetAssetSource(AssetSource source);
+
+  const std::string& Title() const;
+  const std::string& Path() const;
+  KeyState& Keys();
+
  private:
   friend class Form;
   struct State;
+  // Runs one handler, then presents what changed and applies the end-of-program rule.
+  void Dispatch(const std::function<void()>& handler);
+  bool Loop(std::optional<std::uint32_t> until);
+  void HandleEvent(const InputEvent& event);
+  Form* FormOfWindow(WindowId window) const;
+  Form* DueTimer(std::uint32_t now) const;
+  std::optional<std::uint32_t> NextDeadline(std::optional<std::uint32_t> until) const;
+  void PresentChanged();
+  void Finish(int exitStatus);
+  const PixelBuffer* Icon();
   Backend& backend_;
   std::unique_ptr<State> state_;
 };

@@ -2,6 +2,7 @@
 // Our stand-in for the GDI calls the game draws with. Bitmaps are plain 32-bit pixel
 // buffers (0x00RRGGBB) kept in a handle table; a stale or unknown handle makes a call fail.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using HDC = std::int32_t;
@@ -51,4 +52,7 @@ HBITMAP SelectedBitmap(HDC hdc);
 // Live objects in the table, for leak checks.
 int LiveBitmapCount();
 int LiveDCCount();
+// The TrueType font TextOutA draws with (IPA Gothic by default); a font that cannot be
+// opened makes TextOutA draw nothing and fail.
+void SetTextFont(const std::string& path);
 }  // namespace gdi

@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <new>
+
+#include "platform/EmbeddedAssets.h"
+#include "platform/Forms.h"
+#include "platform/FormsInternal.h"
+#include "platform/Picture.h"
+
+namespace {
+
+Application* current = nullptr;
+
+// Wrapping tick counts: how far b lies after a (negative when before).
+std::int32_t Until(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(b - a); }
+
+// The next timer event after one due at `due` ran at `now`: on the interval's grid, and
+// never in the past, so a late wake-up skips ticks instead of bursting.
+std::uint32_t NextGridPoint(std::uint32_t due, int interval, std::uint32_t now) {
+  const auto step = static_cast<std::uint32_t>(interval);
+  std::uint32_t next = due + step;
+  if (Until(now, next) <= 0) next += ((now - next) / step + 1) * step;
+  return next;
+}
+
+constexpr std::uint32_t kIconTransparent = 0xFF00FF;
+
+std::string ErrorText(int number, const std::string& description) {
+  return "Run-time error '" + std::to_string(number) + "':\n\n" + description;
+}
+
+}  // namespace
+
+Application::Application(Backend& backend, std::string title, std::string appPath)
+    : backend_(backend), state_(std::make_unique<State>()) {
+  state_->title = std::move(title);
+  state_->appPath = std::move(appPath);
+  state_->assets = EmbeddedAsset;
+  state_->previous = current;
+  current = this;
+}
+
+Application::~Application() {
+  while (!state_->open.empty()) state_->open.front()->Destroy();
+  current = state_->previous;
+}
+
+Application* Application::Current() { return current; }
+
+void Application::SetAssetSource(AssetSource source) {
+  state_->assets = std::move(source);
+  state_->icon.reset();
+}
+
+const std::string& Application::Title() const { return state_->title; }
+const std::string& Application::Path() const { return state_->appPath; }
+KeyState& Application::Keys() { return state_->keys; }
+bool Application::Ended() const { return state_->ended; }
+int Application::ExitStatus() const { return state_->exitStatus; }
+
+const PixelBuffer* Application::Icon() {
+  if (!state_->icon) {
+    std::optional<PixelBuffer> icon;
+    const auto bytes = state_->assets("icon.bmp");
+    if (!bytes.empty()) {
+      try {
+        icon = DecodeBmp(bytes);
+        for (std::uint32_t& p : icon->pixels) {
+          if (p == kIconTransparent) p = 0xFF000000u;
+        }
+      } catch (const RuntimeError&) {
+        icon.reset();  // windows go without an icon rather than fail
+      }
+    }
+    state_->icon = std::move(icon);
+  }
+  return *state_->icon ? &**state_->icon : nullptr;
+}
+
+int Application::Run(Form& startup) {
+  Start(startup);
+  Loop(std::nullopt);
+  return ExitStatus();
+}
+
+void Application::Start(Form& startup) {
+  ResetRnd();
+  state_->keys.Reset();
+  Dispatch([&] { startup.Show(); });
+}
+
+bool Application::RunUntil(std::uint32_t tickCount) { return Loop(tickCount); }
+
+bool Application::Loop(std::optional<std::uint32_t> until) {
+  while (!state_->ended) {
+    if (auto event = backend_.WaitEvent(NextDeadline(until))) {
+      HandleEvent(*event);
+      continue;
+    }
+    const std::uint32_t now = backend_.Ticks();
+    if (Form* form = DueTimer(now)) {
+      Timer& timer = form->Timer1;
+      timer.due_ = NextGridPoint(timer.due_, timer.interval_, now);
+      Dispatch([form] { form->Timer1_Timer(); });
+      continue;
+    }
+    if (until && Until(*until, now) >= 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::uint32_t> Application::NextDeadline(std::optional<std::uint32_t> until) const {
+  const std::uint32_t now = backend_.Ticks();
+  std::optional<std::uint32_t> deadline = until;
+  for (const Form* form : state_->open) {
+    const Timer& timer = form->Timer1;
+    if (!timer.enabled_ || timer.interval_ <= 0) continue;
+    if (!deadline || Until(now, timer.due_) < Until(now, *deadline)) deadline = timer.due_;
+  }
+  return deadline;
+}
+
+Form* Application::DueTimer(std::uint32_t now) const {
+  Form* earliest = nullptr;
+  for (Form* form : state_->open) {
+    const Timer& timer = form->Timer1;
+    if (!timer.enabled_ || timer.interval_ <= 0 || Until(now, timer.due_) > 0) continue;
+    if (earliest == nullptr || Until(earliest->Timer1.due_, timer.due_) < 0) earliest = form;
+  }
+  return earliest;
+}
+
+Form* Application::FormOfWindow(WindowId window) const {
+  for (Form* form : state_->open) {
+    if (form->window_->id == window) return form;
+  }
+  return nullptr;
+}
+
+void Application::HandleEvent(const InputEvent& event) {
+  switch (event.type) {
+    case InputEvent::Type::KeyDown: {
+      state_->keys.Press(event.virtualKey);
+      if (Form* form = FormOfWindow(event.window)) {
+        Dispatch([form, &event] {
+          Integer keyCode = Narrow<Integer>(event.virtualKey);
+          Integer shift = Narrow<Integer>(event.shift);
+          form->Form_KeyDown(keyCode, shift);
+        });
+      }
+      break;
+    }
+    case InputEvent::Type::KeyUp:
+      state_->keys.Release(event.virtualKey);
+      break;
+    case InputEvent::Type::CloseRequest:
+      if (Form* form = FormOfWindow(event.window)) {
+        Dispatch([form] { form->Unload(vbFormControlMenu); });
+      }
+      break;
+  }
+}
+
+void Application::Dispatch(const std::function<void()>& handler) {
+  if (state_->ended) return;
+  // No handler of the program catches an error: it is reported here and ends the program.
+  const auto fail = [this](ErrorNumber number, const std::string& description) {
+    const std::string text = ErrorText(static_cast<int>(number), description);
+    backend_.MessageBox(state_->title, text);
+    backend_.ReportError(state_->title + ": " + text);
+    Finish(1);
+  };
+  try {
+    handler();
+  } catch (const EndProgram&) {
+    Finish(0);
+    return;
+  } catch (const RuntimeError& error) {
+    fail(error.Number(), error.what());
+    return;
+  } catch (const std::bad_alloc&) {
+    fail(ErrorNumber::OutOfMemory, "Out of memory");
+    return;
+  }
+  PresentChanged();
+  if (state_->open.empty()) Finish(0);
+}
+
+void Application::PresentChanged() {
+  for (Form* form : state_->open) {
+    Form::Window& window = *form->window_;
+    if (!window.shown) continue;
+    if (window.presentPending || window.framebuffer.pixels != window.presented.pixels) {
+      backend_.Present(window.id, window.framebuffer);
+      window.presented = window.framebuffer;
+      window.presentPending = false;
+    }
+  }
+}
+
+void Application::Finish(int exitStatus) {
+  state_->ended = true;
+  state_->exitStatus = exitStatus;
+  // Ending at once: the windows go without any handler.
+  while (!state_->open.empty()) state_->open.front()->Destroy();
+}
+
+void End() { throw EndProgram{}; }
+
+namespace {
+Application& Running() {
+  Application* app = Application::Current();
+  if (app == nullptr) throw RuntimeError(ErrorNumber::InvalidProcedureCall, "No application is running");
+  return *app;
+}
+}  // namespace
+
+void MsgBox(const std::string& text) {
+  Application& app = Running();
+  app.GetBackend().MessageBox(app.Title(), text);
+}
+
+Integer GetAsyncKeyState(int virtualKey) { return Running().Keys().Query(virtualKey); }
+
+std::uint32_t GetTickCount() { return Running().GetBackend().Ticks(); }
+
+std::string AppPath() { return Running().Path(); }

@@ -1,0 +1,40 @@
+#pragma once
+// What Form and Application share behind Forms.h.
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/KeyState.h"
+
+// Thrown by End(); only the Application catches it.
+struct EndProgram {};
+
+struct Form::Window {
+  struct PlacedPicture {
+    PixelBuffer pixels;
+    int left = 0;
+    int top = 0;
+  };
+  WindowId id = 0;
+  PixelBuffer framebuffer;
+  PixelBuffer presented;  // what the backend was last given
+  bool shown = false;
+  bool presentPending = true;
+  HDC dc = 0;
+  std::vector<PlacedPicture> pictures;  // in the description's order
+};
+
+struct Application::State {
+  std::string title;
+  std::string appPath;
+  std::vector<Form*> open;  // in load order
+  KeyState keys;
+  AssetSource assets;
+  std::optional<std::optional<PixelBuffer>> icon;  // loaded at the first window
+  bool ended = false;
+  int exitStatus = 0;
+  Application* previous = nullptr;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// What the text drawing needs from the device-context table, kept out of Gdi.h.
+#include <optional>
+
+#include "platform/Gdi.h"
+
+namespace gdi::detail {
+
+struct TextTarget {
+  PixelBuffer* pixels = nullptr;  // the DC's selected bitmap or window framebuffer
+  int bkMode = OPAQUE;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0;
+};
+
+// The drawing target and text state of a live DC; nothing for a stale handle.
+std::optional<TextTarget> TextTargetOf(HDC hdc);
+
+// 0x00BBGGRR as a pixel (0x00RRGGBB).
+constexpr std::uint32_t ColorToPixel(COLORREF color) {
+  return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+}
+
+}  // namespace gdi::detail

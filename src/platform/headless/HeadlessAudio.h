@@ -1,0 +1,54 @@
+#pragma once
+// The test backend's sound output: plays nothing, checks the files as the real one would
+// and records every call with its argument, its result and (given a clock) its time.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
+struct AudioCall {
+  enum class Kind { PlayWave, PlayDefaultSound, LoadMusic, PlayMusicFromStart, UnloadMusic };
+  Kind kind = Kind::PlayWave;
+  std::string path;  // the file, for PlayWave and LoadMusic
+  bool result = true;
+  std::optional<std::uint32_t> time;  // the clock at the call, when there is a clock
+  // A sound started by this call cut off one still playing (known only with a clock).
+  bool cutOff = false;
+
+  bool operator==(const AudioCall&) const = default;
+};
+
+class HeadlessAudio : public AudioOutput {
+ public:
+  // How long the default sound lasts here, for telling whether it was cut off.
+  static constexpr std::uint32_t kDefaultSoundMs = 400;
+
+  explicit HeadlessAudio(std::function<std::uint32_t()> clock = {});
+
+  bool PlayWave(const std::string& path) override;
+  void PlayDefaultSound() override;
+  bool LoadMusic(const std::string& path) override;
+  bool PlayMusicFromStart() override;
+  void UnloadMusic() override;
+
+  const std::vector<AudioCall>& Calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+  // The tune is heard: played and neither unloaded nor (with a clock) past its length.
+  bool MusicPlaying() const;
+
+ private:
+  std::optional<std::uint32_t> Now() const;
+  AudioCall& Record(AudioCall::Kind kind, const std::string& path, bool result);
+  // Starts a sound of the given length; true when it cut off one still playing.
+  bool StartSound(std::uint32_t lengthMs);
+
+  std::function<std::uint32_t()> clock_;
+  std::vector<AudioCall> calls_;
+  std::optional<std::uint32_t> soundEndsAt_;
+  std::optional<std::uint32_t> musicLengthMs_;  // set while a tune is loaded
+  std::optional<std::uint32_t> musicStartedAt_;
+  bool musicPlaying_ = false;
+};

@@ -1,0 +1,16 @@
+#include "platform/sdl/RunOnScreen.h"
+
+#include <cstdio>
+
+#include "platform/sdl/SdlBackend.h"
+
+int RunOnScreen(AudioOutput& audio, Form& startup, const std::string& title) {
+  try {
+    SdlBackend backend(audio);
+    Application app(backend, title, ExecutableFolder());
+    return app.Run(startup);
+  } catch (const NoDisplayError& error) {
+    std::fprintf(stderr, "Kestrova: cannot open a window: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The real backend: one SDL2 window per open form, presenting the client framebuffer
+// through the window surface, and a loop that sleeps until the next event or deadline.
+#include <stdexcept>
+
+#include "platform/Backend.h"
+
+// No window system to open windows on.
+class NoDisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SdlBackend : public Backend {
+ public:
+  // Throws NoDisplayError when SDL's video cannot start.
+  explicit SdlBackend(AudioOutput& audio);
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  std::uint32_t Ticks() override;
+  std::optional<InputEvent> WaitEvent(std::optional<std::uint32_t> deadline) override;
+  WindowId OpenWindow(const WindowSpec& spec) override;
+  void CloseWindow(WindowId window) override;
+  void ActivateWindow(WindowId window) override;
+  void Present(WindowId window, const PixelBuffer& client) override;
+  void MessageBox(const std::string& title, const std::string& text) override;
+  void ReportError(const std::string& text) override;
+  AudioOutput& Audio() override { return audio_; }
+
+ private:
+  AudioOutput& audio_;
+};

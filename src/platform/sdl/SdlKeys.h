@@ -1,0 +1,6 @@
+#pragma once
+// SDL key codes to Windows virtual-key codes, from one table.
+
+// The virtual-key code of an SDL_Keycode, or 0 for a key the game's platform has none for.
+// Letters give 65-90 whatever the state of Shift and Caps Lock.
+int VirtualKeyFromSdl(int sdlKeycode);

@@ -1,0 +1,266 @@
+#include "platform/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "GdiTestSupport.h"
+
+namespace {
+
+using testsupport::Canvas;
+using testsupport::Filled;
+
+TEST(GdiObjects, MemoryDcStartsWithDefaultBitmapWhichFirstSelectionReturns) {
+  const int bitmaps = gdi::LiveBitmapCount();
+  const int dcs = gdi::LiveDCCount();
+  const HDC dc = CreateCompatibleDC(0);
+  ASSERT_NE(dc, 0);
+  EXPECT_EQ(gdi::LiveDCCount(), dcs + 1);
+  const HBITMAP initial = gdi::SelectedBitmap(dc);
+  ASSERT_NE(gdi::BitmapPixels(initial), nullptr);
+  EXPECT_EQ(gdi::BitmapPixels(initial)->width, 1);
+  EXPECT_EQ(gdi::BitmapPixels(initial)->height, 1);
+
+  const HBITMAP bitmap = CreateCompatibleBitmap(dc, 3, 2);
+  ASSERT_NE(bitmap, 0);
+  EXPECT_EQ(gdi::LiveBitmapCount(), bitmaps + 1);
+  EXPECT_EQ(SelectObject(dc, bitmap), initial);
+  EXPECT_EQ(gdi::SelectedBitmap(dc), bitmap);
+
+  EXPECT_EQ(DeleteObject(bitmap), 0) << "a selected bitmap must not go";
+  EXPECT_EQ(SelectObject(dc, initial), bitmap);
+  EXPECT_EQ(DeleteObject(bitmap), 1);
+  EXPECT_EQ(DeleteObject(bitmap), 0) << "deleted once only";
+  EXPECT_EQ(DeleteDC(dc), 1);
+  EXPECT_EQ(gdi::LiveBitmapCount(), bitmaps);
+  EXPECT_EQ(gdi::LiveDCCount(), dcs);
+}
+
+TEST(GdiObjects, BitmapSitsInOneDcAtATimeAndSurvivesItsDc) {
+  const HDC first = CreateCompatibleDC(0);
+  const HDC second = CreateCompatibleDC(0);
+  const HBITMAP bitmap = CreateCompatibleBitmap(first, 2, 2);
+  ASSERT_NE(SelectObject(first, bitmap), 0);
+  EXPECT_EQ(SelectObject(second, bitmap), 0);
+  EXPECT_EQ(DeleteDC(first), 1);
+  ASSERT_NE(gdi::BitmapPixels(bitmap), nullptr);
+  EXPECT_NE(SelectObject(second, bitmap), 0) << "deleting its DC frees the bitmap";
+  EXPECT_EQ(DeleteDC(second), 1);
+  EXPECT_EQ(DeleteObject(bitmap), 1);
+}
+
+TEST(GdiObjects, StaleAndUnknownHandlesFailWithoutHarm) {
+  const HDC deadDc = CreateCompatibleDC(0);
+  DeleteDC(deadDc);
+  const HDC liveDc = CreateCompatibleDC(0);
+  const HBITMAP deadBitmap = CreateCompatibleBitmap(liveDc, 1, 1);
+  DeleteObject(deadBitmap);
+
+  for (const std::int32_t h : {0, -1, 12345678, INT_MAX, INT_MIN, deadDc, deadBitmap}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(SelectObject(h, CreateCompatibleBitmap(liveDc, 1, 1)), 0);
+    EXPECT_EQ(SelectObject(liveDc, h), 0);
+    EXPECT_EQ(DeleteObject(h), 0);
+    EXPECT_EQ(DeleteDC(h), 0);
+    EXPECT_EQ(CreateCompatibleBitmap(h, 4, 4), 0);
+    EXPECT_EQ(PatBlt(h, 0, 0, 4, 4, 1), 0);
+    EXPECT_EQ(BitBlt(h, 0, 0, 1, 1, liveDc, 0, 0, SRCCOPY), 0);
+    EXPECT_EQ(BitBlt(liveDc, 0, 0, 1, 1, h, 0, 0, SRCCOPY), 0);
+    EXPECT_EQ(SetBkMode(h, TRANSPARENT), 0);
+    EXPECT_EQ(SetTextColor(h, 0xFFFFFF), 0xFFFFFFFFu);
+    EXPECT_EQ(TextOutA(h, 0, 0, "A", 1), 0);
+    EXPECT_EQ(gdi::BitmapPixels(h), nullptr);
+    EXPECT_EQ(gdi::SelectedBitmap(h), 0);
+  }
+  // A DC handle is no bitmap and a bitmap handle no DC.
+  EXPECT_EQ(DeleteObject(liveDc), 0);
+  const HBITMAP bitmap = CreateCompatibleBitmap(liveDc, 1, 1);
+  EXPECT_EQ(DeleteDC(bitmap), 0);
+  EXPECT_EQ(CreateCompatibleDC(bitmap), 0);
+  DeleteObject(bitmap);
+  DeleteDC(liveDc);
+}
+
+TEST(GdiObjects, RefusesBitmapsOfNoOrAbsurdSize) {
+  const HDC dc = CreateCompatibleDC(0);
+  for (const auto& [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {100000, 100000}, {INT_MAX, 2}}) {
+    EXPECT_EQ(CreateCompatibleBitmap(dc, w, h), 0) << w << "x" << h;
+  }
+  EXPECT_EQ(gdi::CreateBitmapFromPixels(PixelBuffer{2, 2, {1, 2, 3}}), 0) << "too few pixels";
+  DeleteDC(dc);
+}
+
+struct RasterCase {
+  const char* name;
+  std::uint32_t rop;
+  std::uint32_t dest;
+  std::uint32_t src;
+  std::uint32_t expected;
+};
+
+TEST(GdiRaster, BitBltCombinesSourceAndDestination) {
+  const RasterCase cases[] = {
+      {"copy", SRCCOPY, 0x123456, 0xABCDEF, 0xABCDEF},
+      {"and", SRCAND, 0xF0F0F0, 0x3C3C3C, 0x303030},
+      {"and white keeps dest", SRCAND, 0x336699, 0xFFFFFF, 0x336699},
+      {"or", SRCPAINT, 0x0F000F, 0x00F0F0, 0x0FF0FF},
+      {"or black keeps dest", SRCPAINT, 0x336699, 0x000000, 0x336699},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas dest(2, 1, c.dest);
+    Canvas src(2, 1, c.src);
+    EXPECT_EQ(BitBlt(dest.dc(), 0, 0, 2, 1, src.dc(), 0, 0, c.rop), 1);
+    EXPECT_EQ(dest.At(0, 0), c.expected);
+    EXPECT_EQ(dest.At(1, 0), c.expected);
+  }
+  Canvas dest(1, 1, 0x123456);
+  Canvas src(1, 1, 0xFFFFFF);
+  EXPECT_EQ(BitBlt(dest.dc(), 0, 0, 1, 1, src.dc(), 0, 0, 0x00660046 /* SRCINVERT */), 0);
+  EXPECT_EQ(dest.At(0, 0), 0x123456u);
+}
+
+TEST(GdiRaster, PatBltTakesOperationFromBits16To23) {
+  const RasterCase cases[] = {
+      {"raster value 1 is black", 1, 0x336699, 0, 0x000000},
+      {"BLACKNESS", 0x00000042, 0x336699, 0, 0x000000},
+      {"WHITENESS", 0x00FF0062, 0x336699, 0, 0xFFFFFF},
+      {"DSTINVERT", 0x00550009, 0x336699, 0, 0xCC9966},
+      {"low bits are ignored", 0x00FFFFFF, 0x000000, 0, 0xFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(3, 2, c.dest);
+    EXPECT_EQ(PatBlt(canvas.dc(), 0, 0, 3, 2, c.rop), 1);
+    for (std::uint32_t p : canvas.pixels().pixels) EXPECT_EQ(p, c.expected);
+  }
+  Canvas canvas(1, 1, 0x336699);
+  EXPECT_EQ(PatBlt(canvas.dc(), 0, 0, 1, 1, 0x00F00021 /* PATCOPY needs a brush */), 0);
+  EXPECT_EQ(canvas.At(0, 0), 0x336699u);
+}
+
+// Where a copy of a 2x2 source lands on a 4x4 destination: '.' untouched, else the
+// source pixel's letter.
+struct ClipCase {
+  int x, y, w, h, srcX, srcY;
+  const char* rows[4];
+};
+
+TEST(GdiRaster, BitBltClipsAtDestinationAndSourceEdges) {
+  const ClipCase cases[] = {
+      {-1, 0, 2, 2, 0, 0, {"b...", "d...", "....", "...."}},   // left edge
+      {3, 1, 2, 2, 0, 0, {"....", "...a", "...c", "...."}},    // right edge
+      {1, -1, 2, 2, 0, 0, {".cd.", "....", "....", "...."}},   // top edge
+      {2, 3, 2, 2, 0, 0, {"....", "....", "....", "..ab"}},    // bottom edge
+      {-1, -1, 2, 2, 0, 0, {"d...", "....", "....", "...."}},  // both negative
+      {3, 3, 2, 2, 0, 0, {"....", "....", "....", "...a"}},    // bottom right corner
+      {0, 0, 4, 4, 0, 0, {"ab..", "cd..", "....", "...."}},    // source smaller than asked
+      {1, 1, 3, 3, -1, -1, {"....", "....", "..ab", "..cd"}},  // source corner outside
+      {0, 0, 2, 2, 1, 1, {"d...", "....", "....", "...."}},    // reaching past the source
+      {-5, -5, 2, 2, 0, 0, {"....", "....", "....", "...."}},  // wholly outside
+      {INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, {"....", "....", "....", "...."}},
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN, {"....", "....", "....", "...."}},
+  };
+  const std::uint32_t source[] = {0xA, 0xB, 0xC, 0xD};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from "
+                                      << c.srcX << "," << c.srcY);
+    Canvas dest(4, 4, 0x777777);
+    Canvas src(PixelBuffer{2, 2, {source[0], source[1], source[2], source[3]}});
+    EXPECT_EQ(BitBlt(dest.dc(), c.x, c.y, c.w, c.h, src.dc(), c.srcX, c.srcY, SRCCOPY), 1);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const char want = c.rows[y][x];
+        const std::uint32_t expected = want == '.' ? 0x777777u : source[want - 'a'];
+        EXPECT_EQ(dest.At(x, y), expected) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(GdiRaster, PatBltClipsAtEveryEdge) {
+  Canvas canvas(4, 3, 0xFFFFFF);
+  EXPECT_EQ(PatBlt(canvas.dc(), -2, 1, 4, 10, 1), 1);
+  EXPECT_EQ(PatBlt(canvas.dc(), INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1), 1);
+  const char* rows[] = {"wwww", "bbww", "bbww"};
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(canvas.At(x, y), rows[y][x] == 'b' ? 0u : 0xFFFFFFu) << x << "," << y;
+    }
+  }
+}
+
+TEST(GdiRaster, CopyWithinOneBitmapReadsTheSourceBeforeWriting) {
+  Canvas canvas(PixelBuffer{4, 1, {1, 2, 3, 4}});
+  EXPECT_EQ(BitBlt(canvas.dc(), 1, 0, 3, 1, canvas.dc(), 0, 0, SRCCOPY), 1);
+  EXPECT_EQ(canvas.pixels().pixels, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+}
+
+// A sheet of two 2x2 sprites in the game's layout: pictures on white in the top band,
+// masks (white where opaque) in the band below.
+PixelBuffer TwoSpriteSheet() {
+  constexpr std::uint32_t W = 0xFFFFFF, K = 0x000000, R = 0xFF0000, G = 0x00FF00;
+  return PixelBuffer{4, 4, {R, W, G, G,   //
+                            W, R, G, W,   //
+                            W, K, W, W,   // mask of the first: opaque on the diagonal
+                            K, W, W, K}};
+}
+
+TEST(GdiSprites, MaskThenImageShowsSpriteOverAnyBackground) {
+  constexpr std::uint32_t B = 0x336699;
+  Canvas back(4, 2, B);
+  Canvas sheet(TwoSpriteSheet());
+  for (int kind : {0, 2}) {
+    EXPECT_EQ(BitBlt(back.dc(), kind, 0, 2, 2, sheet.dc(), kind, 2, SRCPAINT), 1);
+    EXPECT_EQ(BitBlt(back.dc(), kind, 0, 2, 2, sheet.dc(), kind, 0, SRCAND), 1);
+  }
+  const std::vector<std::uint32_t> expected = {0xFF0000, B,        0x00FF00, 0x00FF00,
+                                               B,        0xFF0000, 0x00FF00, B};
+  EXPECT_EQ(back.pixels().pixels, expected);
+}
+
+TEST(GdiSprites, SheetSmallerThanNeededLeavesTheRestOfTheSpriteUntouched) {
+  constexpr std::uint32_t B = 0x336699;
+  Canvas back(500, 330, B);
+  // A boss of kind 512 needs columns 512..607 and rows 0..191; this sheet is 540 x 120.
+  Canvas sheet(Filled(540, 120, 0xFFFFFF));
+  EXPECT_EQ(BitBlt(back.dc(), 400, 200, 96, 96, sheet.dc(), 512, 96, SRCPAINT), 1);
+  EXPECT_EQ(BitBlt(back.dc(), 400, 200, 96, 96, sheet.dc(), 512, 0, SRCAND), 1);
+  for (int y = 200; y < 296; ++y) {
+    for (int x = 400; x < 496; ++x) {
+      const bool maskInSheet = x - 400 + 512 < 540 && y - 200 + 96 < 120;
+      ASSERT_EQ(back.At(x, y), maskInSheet ? 0xFFFFFFu : B) << x << "," << y;
+    }
+  }
+}
+
+TEST(GdiWindowDc, DrawsIntoTheExternalFramebuffer) {
+  PixelBuffer framebuffer = Filled(3, 2, 0x111111);
+  const HDC window = gdi::CreateWindowDC(&framebuffer);
+  ASSERT_NE(window, 0);
+  Canvas back(3, 2, 0xABCDEF);
+  EXPECT_EQ(BitBlt(window, 0, 0, 3, 2, back.dc(), 0, 0, SRCCOPY), 1);
+  EXPECT_EQ(framebuffer.pixels, std::vector<std::uint32_t>(6, 0xABCDEF));
+
+  const HBITMAP compatible = CreateCompatibleBitmap(window, 5, 4);
+  ASSERT_NE(compatible, 0);
+  EXPECT_EQ(gdi::BitmapPixels(compatible)->width, 5);
+  EXPECT_EQ(SelectObject(window, compatible), 0) << "a window DC takes no bitmap";
+  EXPECT_EQ(DeleteDC(window), 0) << "window DCs go through ReleaseWindowDC";
+  gdi::ReleaseWindowDC(window);
+  EXPECT_EQ(PatBlt(window, 0, 0, 3, 2, 1), 0);
+  EXPECT_EQ(framebuffer.pixels, std::vector<std::uint32_t>(6, 0xABCDEF));
+  DeleteObject(compatible);
+}
+
+TEST(GdiText, ModeAndColourReturnTheirPreviousValues) {
+  Canvas canvas(1, 1, 0);
+  EXPECT_EQ(SetBkMode(canvas.dc(), TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(canvas.dc(), 3), 0);
+  EXPECT_EQ(SetBkMode(canvas.dc(), OPAQUE), TRANSPARENT);
+  EXPECT_EQ(SetTextColor(canvas.dc(), 0xFFFFFF), 0x000000u);
+  EXPECT_EQ(SetTextColor(canvas.dc(), 0x0000FF), 0xFFFFFFu);
+}
+
+}  // namespace

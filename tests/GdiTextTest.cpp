@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "GdiTestSupport.h"
+#include "platform/Gdi.h"
+#include "platform/Picture.h"
+#include "platform/Runtime.h"
+
+namespace {
+
+using testsupport::Canvas;
+using testsupport::ToCp932;
+
+constexpr const char* kFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+std::string ScoreLine(int score, int armour) {
+  return ToCp932(Format(score, " 得点 0000 ") + " 装甲 " + std::to_string(armour));
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
+  int count = 0;
+};
+
+// Where a canvas differs from its fill.
+Box Changed(const Canvas& canvas, std::uint32_t fill) {
+  Box box;
+  const PixelBuffer& p = canvas.pixels();
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (p.At(x, y) == fill) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+             std::max(box.bottom, y), box.count + 1};
+    }
+  }
+  return box;
+}
+
+TEST(GdiTextOut, ScoreLineIsNineteenBytes) {
+  EXPECT_EQ(ScoreLine(42, 20).size(), 19u);
+}
+
+TEST(GdiTextOut, TransparentTextChangesOnlyGlyphPixelsToTheTextColour) {
+  for (const std::uint32_t ground : {0x000000u, 0x204080u}) {
+    SCOPED_TRACE(ground);
+    Canvas back(500, 330, ground);
+    SetBkMode(back.dc(), TRANSPARENT);
+    SetTextColor(back.dc(), 0xFFFFFF);
+    const std::string line = ScoreLine(42, 20);
+    ASSERT_EQ(TextOutA(back.dc(), 0, 5, line.data(), static_cast<int>(line.size())), 1);
+    for (std::uint32_t p : back.pixels().pixels) ASSERT_TRUE(p == ground || p == 0xFFFFFF) << p;
+    const Box box = Changed(back, ground);
+    // 15 characters on one line about 16 pixels high, starting at (0, 5).
+    EXPECT_GT(box.count, 150);
+    EXPECT_GE(box.top, 5);
+    EXPECT_LE(box.bottom, 5 + 17);
+    EXPECT_GE(box.bottom - box.top, 10);
+    EXPECT_GT(box.right, 100);
+    EXPECT_LT(box.right, 250);
+  }
+}
+
+TEST(GdiTextOut, DifferentCharactersDrawDifferentShapes) {
+  const std::string characters[] = {ToCp932("得"), ToCp932("点"), ToCp932("装"), ToCp932("甲"),
+                                    "0", "8"};
+  std::vector<std::vector<std::uint32_t>> shapes;
+  for (const auto& c : characters) {
+    Canvas canvas(20, 20, 0);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SetTextColor(canvas.dc(), 0xFFFFFF);
+    ASSERT_EQ(TextOutA(canvas.dc(), 0, 0, c.data(), static_cast<int>(c.size())), 1);
+    EXPECT_GT(Changed(canvas, 0).count, 8) << c;
+    shapes.push_back(canvas.pixels().pixels);
+  }
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    for (std::size_t j = i + 1; j < shapes.size(); ++j) EXPECT_NE(shapes[i], shapes[j]) << i << j;
+  }
+}
+
+TEST(GdiTextOut, OpaqueModeFillsTheTextBoxWithTheBackgroundColour) {
+  Canvas canvas(60, 30, 0x123456);  // default DC: opaque, black text on white
+  ASSERT_EQ(TextOutA(canvas.dc(), 2, 3, "AB", 2), 1);
+  const Box box = Changed(canvas, 0x123456);
+  EXPECT_EQ(box.left, 2);
+  EXPECT_EQ(box.top, 3);
+  EXPECT_GE(box.bottom - box.top + 1, 14);
+  EXPECT_LE(box.bottom - box.top + 1, 20);
+  int ink = 0;
+  for (int y = box.top; y <= box.bottom; ++y) {
+    for (int x = box.left; x <= box.right; ++x) {
+      const std::uint32_t p = canvas.At(x, y);
+      ASSERT_TRUE(p == 0xFFFFFF || p == 0x000000) << x << "," << y;
+      ink += p == 0;
+    }
+  }
+  EXPECT_GT(ink, 10);
+}
+
+TEST(GdiTextOut, ClipsAtTheEdgesAndToleratesBadInput) {
+  Canvas canvas(10, 10, 0);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  SetTextColor(canvas.dc(), 0x0000FF);  // red as COLORREF
+  const std::string line = ScoreLine(9999, 255);
+  EXPECT_EQ(TextOutA(canvas.dc(), -30, -4, line.data(), static_cast<int>(line.size())), 1);
+  for (std::uint32_t p : canvas.pixels().pixels) EXPECT_TRUE(p == 0 || p == 0xFF0000) << p;
+  const char invalid[] = {'\x81', '\x7F', '\xFF', 'A', '\x82'};  // no such CP932 characters
+  EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, invalid, 5), 1);
+  EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "A", -1), 0);
+  EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, nullptr, 3), 0);
+  EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "", 0), 1);
+}
+
+TEST(GdiTextOut, MissingFontDrawsNothingAndFails) {
+  Canvas canvas(40, 20, 0);
+  gdi::SetTextFont("/nonexistent/font.ttf");
+  EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "AB", 2), 0);
+  gdi::SetTextFont(kFont);
+  EXPECT_EQ(Changed(canvas, 0).count, 0);
+  EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "AB", 2), 1);
+}
+
+// A whole frame as the game composes it, written beside the tests for a person to look at.
+TEST(GdiFrame, ComposedFrameRoundTripsThroughABmpFile) {
+  // A small sheet in the game's layout: a 32-pixel ship at kind 64, a 16-pixel shot at 96.
+  PixelBuffer sheet = testsupport::Filled(128, 192, 0xFFFFFF);
+  auto put = [&](int x, int y, std::uint32_t p) { sheet.pixels[static_cast<std::size_t>(y) * 128 + x] = p; };
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 128; ++x) put(x, 96 + y, 0);
+  }
+  for (int y = 4; y < 28; ++y) {
+    for (int x = 64 + (y < 16 ? 16 - y : y - 16) / 2; x < 92; ++x) {
+      put(x, y, x > 84 ? 0xFFD000 : 0x2060FF);
+      put(x, 96 + y, 0xFFFFFF);
+    }
+  }
+  for (int y = 6; y < 10; ++y) {
+    for (int x = 98; x < 110; ++x) {
+      put(x, y, 0xFF4040);
+      put(x, 96 + y, 0xFFFFFF);
+    }
+  }
+  Canvas sprites(std::move(sheet));
+  Canvas back(500, 330, 0x808080);
+  PatBlt(back.dc(), 0, 0, 500, 330, 1);
+  const int entities[][3] = {{64, 0, 200}, {96, 60, 210}, {96, 140, 210}, {64, 480, 310}};
+  for (const auto& [kind, x, y] : entities) {
+    const int size = kind == 64 ? 32 : 16;
+    BitBlt(back.dc(), x, y, size, size, sprites.dc(), kind, 96, SRCPAINT);
+    BitBlt(back.dc(), x, y, size, size, sprites.dc(), kind, 0, SRCAND);
+  }
+  SetBkMode(back.dc(), TRANSPARENT);
+  SetTextColor(back.dc(), 0xFFFFFF);
+  const std::string line = ScoreLine(42, 20);
+  ASSERT_EQ(TextOutA(back.dc(), 0, 5, line.data(), static_cast<int>(line.size())), 1);
+
+  EXPECT_EQ(back.At(20, 216), 0x2060FFu);   // the ship's body
+  EXPECT_EQ(back.At(64, 200), 0x000000u);   // around it, the black playfield
+  EXPECT_EQ(back.At(64, 217), 0xFF4040u);  // a shot
+  EXPECT_EQ(back.At(499, 329), 0x2060FFu);  // the clipped ship in the corner
+
+  testsupport::WriteBmp(back.pixels(), "composed-frame.bmp");
+  EXPECT_EQ(LoadPicture("composed-frame.bmp") != nullptr, true);
+  const PictureRef picture = LoadPicture("composed-frame.bmp");
+  EXPECT_EQ(gdi::BitmapPixels(picture->Handle())->pixels, back.pixels().pixels);
+}
+
+}  // namespace

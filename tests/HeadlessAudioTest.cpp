@@ -1,0 +1,90 @@
+#include "platform/headless/HeadlessAudio.h"
+
+#include <gtest/gtest.h>
+
+#include "SoundFiles.h"
+
+namespace {
+
+using namespace soundfiles;
+
+Bytes Chunk(const char* tag, const Bytes& body) {
+  return Cat({Text(tag), Le32(static_cast<std::uint32_t>(body.size())), body});
+}
+Bytes Fmt(std::uint16_t channels, std::uint32_t rate, std::uint32_t byteRate, std::uint16_t blockAlign) {
+  return Chunk("fmt ", Cat({Le16(1), Le16(channels), Le32(rate), Le32(byteRate), Le16(blockAlign), Le16(16)}));
+}
+Bytes Riff(const Bytes& chunks) {
+  return Cat({Text("RIFF"), Le32(static_cast<std::uint32_t>(4 + chunks.size())), Text("WAVE"), chunks});
+}
+
+TEST(HeadlessAudio, PlaysOnlyFilesThatAreWaveFiles) {
+  ScratchFolder folder;
+  const Bytes fmt = Fmt(1, 8000, 16000, 2);
+  const Bytes sine = SineWave(440, 100);
+  const Bytes data = Chunk("data", Bytes(1600, 0));
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"a sine tone", SineWave(440, 100), true},
+      {"a list chunk before the format", Riff(Cat({Chunk("LIST", {1, 2, 3}), {0}, fmt, data})), true},
+      {"a data chunk cut short plays what is there", Bytes(sine.begin(), sine.end() - 7), true},
+      {"empty", {}, false},
+      {"text", Text("hello, this is no sound"), false},
+      {"RIFF of another kind", Cat({Text("RIFF"), Le32(12), Text("AVI "), fmt, data}), false},
+      {"no format chunk", Riff(data), false},
+      {"no data chunk", Riff(fmt), false},
+      {"data before format", Riff(Cat({data, fmt})), false},
+      {"format chunk too short", Riff(Cat({Chunk("fmt ", Bytes(12, 1)), data})), false},
+      {"no channels", Riff(Cat({Fmt(0, 8000, 16000, 2), data})), false},
+      {"byte rate 0", Riff(Cat({Fmt(1, 8000, 0, 2), data})), false},
+      {"chunk longer than the file", Riff(Cat({fmt, Text("LIST"), Le32(0xFFFFFFF0), Bytes(8, 0), data})), false},
+  };
+  for (const Case& c : cases) {
+    HeadlessAudio audio;
+    EXPECT_EQ(audio.PlayWave(folder.Write("sound.wav", c.file)), c.plays) << c.what;
+  }
+  const Bytes good = Riff(Cat({fmt, data}));
+  for (std::size_t n = 0; n < 12 + fmt.size() + 8; ++n) {
+    HeadlessAudio audio;
+    EXPECT_FALSE(audio.PlayWave(folder.Write("cut.wav", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)))))
+        << n << " bytes";
+  }
+  HeadlessAudio audio;
+  EXPECT_FALSE(audio.PlayWave(folder / "missing.wav"));
+}
+
+TEST(HeadlessAudio, RecordsEveryCallAndHearsTheTuneForItsLength) {
+  ScratchFolder folder;
+  std::uint32_t now = 0;
+  HeadlessAudio audio([&now] { return now; });
+  const std::string tune = folder.Write("tune.mid", Tune(1000));
+  EXPECT_FALSE(audio.LoadMusic(folder.Write("bad.mid", Text("MThd"))));
+  EXPECT_FALSE(audio.PlayMusicFromStart());
+  EXPECT_TRUE(audio.LoadMusic(tune));
+  EXPECT_FALSE(audio.MusicPlaying());
+  now = 10;
+  EXPECT_TRUE(audio.PlayMusicFromStart());
+  now = 1009;
+  EXPECT_TRUE(audio.MusicPlaying());
+  now = 1010;
+  EXPECT_FALSE(audio.MusicPlaying());
+  EXPECT_TRUE(audio.PlayMusicFromStart());
+  EXPECT_TRUE(audio.MusicPlaying());
+  now = 1020;
+  audio.UnloadMusic();
+  EXPECT_FALSE(audio.MusicPlaying());
+
+  using K = AudioCall::Kind;
+  const std::vector<AudioCall> expected = {
+      {K::LoadMusic, folder / "bad.mid", false, 0, false}, {K::PlayMusicFromStart, "", false, 0, false},
+      {K::LoadMusic, tune, true, 0, false},                 {K::PlayMusicFromStart, "", true, 10, false},
+      {K::PlayMusicFromStart, "", true, 1010, false},       {K::UnloadMusic, "", true, 1020, false},
+  };
+  EXPECT_EQ(audio.Calls(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/headless/HeadlessAudio.h"
+#include "platform/sdl/SdlKeys.h"
+
+namespace {
+
+TEST(SdlKeys, MapToWindowsVirtualKeys) {
+  struct Case { int sdl; int vk; };
+  const Case cases[] = {
+      {SDLK_a, 65},       {SDLK_z, 90},        {SDLK_q, 81},         {SDLK_s, 83},
+      {SDLK_0, 48},       {SDLK_9, 57},        {SDLK_F1, 112},       {SDLK_F2, 113},
+      {SDLK_F11, 122},    {SDLK_F12, 123},     {SDLK_LEFT, 37},      {SDLK_UP, 38},
+      {SDLK_RIGHT, 39},   {SDLK_DOWN, 40},     {SDLK_RETURN, 13},    {SDLK_KP_ENTER, 13},
+      {SDLK_ESCAPE, 27},  {SDLK_SPACE, 32},    {SDLK_TAB, 9},        {SDLK_BACKSPACE, 8},
+      {SDLK_LSHIFT, 16},  {SDLK_RSHIFT, 16},   {SDLK_LCTRL, 17},     {SDLK_RALT, 18},
+      {SDLK_INSERT, 45},  {SDLK_DELETE, 46},   {SDLK_HOME, 36},      {SDLK_END, 35},
+      {SDLK_PAGEUP, 33},  {SDLK_PAGEDOWN, 34}, {SDLK_KP_0, 96},      {SDLK_KP_1, 97},
+      {SDLK_KP_9, 105},   {SDLK_KP_PLUS, 107}, {SDLK_SEMICOLON, 186}, {SDLK_UNKNOWN, 0},
+      {SDLK_AUDIOPLAY, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.sdl), c.vk) << c.sdl;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// An X server of our own on a free display number, gone when this goes.
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int n = 90; n < 200; ++n) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        continue;
+      }
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 100; ++i) {
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
+        usleep(50000);
+      }
+      return;
+    }
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+// Events until the deadline passes, looking for the first that satisfies `want`.
+template <typename Want>
+std::optional<InputEvent> WaitFor(SdlBackend& backend, std::uint32_t ms, Want want) {
+  const std::uint32_t deadline = backend.Ticks() + ms;
+  while (auto event = backend.WaitEvent(deadline)) {
+    if (want(*event)) return event;
+  }
+  return std::nullopt;
+}
+
+TEST(SdlBackend, WithoutADisplaySaysSo) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string display = saved ? saved : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  HeadlessAudio audio;
+  EXPECT_THROW(SdlBackend backend(audio), NoDisplayError);
+  if (saved) setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST(SdlBackend, RealWindowUnderXvfbTakesAKey) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool")) {
+    GTEST_SKIP() << "Xvfb and xdotool are not installed";
+  }
+  Xvfb server;
+  ASSERT_FALSE(server.Display().empty());
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  HeadlessAudio audio;
+  SdlBackend backend(audio);
+
+  WindowSpec spec;
+  spec.caption = "Mission Completed！";
+  spec.clientWidth = 370;
+  spec.clientHeight = 300;
+  PixelBuffer icon{32, 32, std::vector<std::uint32_t>(32 * 32, 0xFF000000u)};
+  icon.pixels[0] = 0x0000FF;
+  spec.icon = &icon;
+  const WindowId window = backend.OpenWindow(spec);
+  backend.ActivateWindow(window);
+  PixelBuffer frame{370, 300, std::vector<std::uint32_t>(370 * 300, 0x00FF00)};
+  backend.Present(window, frame);
+  WaitFor(backend, 300, [](const InputEvent&) { return false; });
+
+  const std::string env = "DISPLAY=" + server.Display() + " ";
+  const std::string id = Shell(env + "xdotool search --name 'Mission Completed' | head -1");
+  ASSERT_FALSE(id.empty());
+  const std::string geometry = Shell(env + "xdotool getwindowgeometry " + id);
+  EXPECT_NE(geometry.find("Geometry: 370x300"), std::string::npos) << geometry;
+  EXPECT_EQ(Shell(env + "xdotool getwindowname " + id), "Mission Completed！");
+
+  Shell(env + "xdotool windowfocus --sync " + id + " key --delay 20 shift+s F2");
+  std::vector<int> downs;
+  WaitFor(backend, 1500, [&](const InputEvent& e) {
+    if (e.type == InputEvent::Type::KeyDown) downs.push_back(e.virtualKey);
+    return downs.size() == 3;
+  });
+  EXPECT_EQ(downs, (std::vector<int>{16, 83, 113}));
+
+  backend.CloseWindow(window);
+  WaitFor(backend, 200, [](const InputEvent&) { return false; });
+  EXPECT_EQ(Shell(env + "xdotool search --name 'Mission Completed'"), "");
+}
+
+}  // namespace
