@@ -1,0 +1,179 @@
+#include "platform/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "platform/Runtime.h"
+
+namespace {
+
+std::vector<std::uint8_t> Seed(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_SOURCE_DIR) + "/fuzz/corpus/bmp/" + name, std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.empty()) ADD_FAILURE() << "missing seed " << name;
+  return bytes;
+}
+
+bool RaisesInvalidPicture(std::span<const std::uint8_t> bytes) {
+  try {
+    DecodeBmp(bytes);
+  } catch (const RuntimeError& e) {
+    return e.Number() == ErrorNumber::InvalidPicture && std::string(e.what()) == "Invalid picture";
+  }
+  return false;
+}
+
+void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+TEST(BmpDecode, TwentyFourBitFileGivesItsPixels) {
+  const PixelBuffer p = DecodeBmp(Seed("p24.bmp"));
+  ASSERT_EQ(p.width, 5);
+  ASSERT_EQ(p.height, 3);
+  const std::vector<std::uint32_t> expected = {
+      0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00,  //
+      0x00FFFF, 0xFF00FF, 0x000000, 0x000000, 0x000000,  //
+      0x000000, 0x000000, 0xFFFFFF, 0x000000, 0xFF0000};
+  EXPECT_EQ(p.pixels, expected);
+}
+
+TEST(BmpDecode, EveryVariantGivesTheSamePixels) {
+  const std::pair<const char*, const char*> variants[] = {
+      {"td24.bmp", "p24.bmp"},     // top-down
+      {"p32.bmp", "p24.bmp"},      // 32-bit bit fields, V5 header
+      {"p555.bmp", "p24.bmp"},     // 16-bit 5-5-5
+      {"p565.bmp", "p24.bmp"},     // 16-bit 5-6-5
+      {"p4.bmp", "p24.bmp"},       // 4-bit palette
+      {"core24.bmp", "p24.bmp"},   // OS/2 header
+      {"core4.bmp", "p24.bmp"},    // OS/2 header with a 3-byte palette
+      {"p8.bmp", "g24.bmp"},       // 8-bit palette of 18 colours
+      {"mono1.bmp", "mono24.bmp"}, // 1-bit
+  };
+  for (const auto& [variant, reference] : variants) {
+    SCOPED_TRACE(variant);
+    const PixelBuffer want = DecodeBmp(Seed(reference));
+    const PixelBuffer got = DecodeBmp(Seed(variant));
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.pixels, want.pixels);
+  }
+}
+
+TEST(BmpDecode, TruncatedFilesAreInvalid) {
+  const std::vector<std::uint8_t> bytes = Seed("p24.bmp");
+  // The last row may lack its padding byte; anything shorter is refused.
+  for (std::size_t size = 0; size + 1 < bytes.size(); ++size) {
+    EXPECT_TRUE(RaisesInvalidPicture(std::span(bytes).first(size))) << size;
+  }
+  const std::vector<std::uint8_t> palette = Seed("p8.bmp");
+  EXPECT_TRUE(RaisesInvalidPicture(std::span(palette).first(54 + 100)));
+}
+
+TEST(BmpDecode, GarbageIsInvalid) {
+  std::uint32_t state = 12345;
+  for (std::size_t size : {1u, 2u, 14u, 54u, 200u, 4096u}) {
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    EXPECT_TRUE(RaisesInvalidPicture(bytes)) << size;
+    if (size >= 2) {
+      bytes[0] = 'B';
+      bytes[1] = 'M';
+      EXPECT_TRUE(RaisesInvalidPicture(bytes)) << "BM + " << size;
+    }
+  }
+}
+
+struct HeaderPatch {
+  const char* what;
+  const char* seed;
+  std::size_t offset;
+  std::uint32_t value;
+};
+
+TEST(BmpDecode, AbsurdOrUnsupportedHeadersAreInvalid) {
+  const HeaderPatch patches[] = {
+      {"magic", "p24.bmp", 0, 0x0000'4D42 + 1},
+      {"huge width", "p24.bmp", 18, 100000},
+      {"huge height", "p24.bmp", 22, 100000},
+      {"largest edges, no data", "p24.bmp", 18, 16384},
+      {"zero width", "p24.bmp", 18, 0},
+      {"negative width", "p24.bmp", 18, static_cast<std::uint32_t>(-5)},
+      {"most negative height", "p24.bmp", 22, 0x80000000u},
+      {"zero height", "p24.bmp", 22, 0},
+      {"header size", "p24.bmp", 14, 99},
+      {"data past the end", "p24.bmp", 10, 0xFFFFFFF0u},
+      {"bit count 7", "p24.bmp", 28, 0x0007'0001},
+      {"planes 2", "p24.bmp", 26, 0x0018'0002},
+      {"RLE8", "p8.bmp", 30, 1},
+      {"JPEG", "p24.bmp", 30, 4},
+      {"bit fields on 24 bits", "p24.bmp", 30, 3},
+      {"V5 header on a short file", "p4.bmp", 14, 124},
+  };
+  for (const auto& patch : patches) {
+    std::vector<std::uint8_t> bytes = Seed(patch.seed);
+    Put32(bytes, patch.offset, patch.value);
+    if (patch.offset == 18 && patch.value == 16384) Put32(bytes, 22, 16384);
+    EXPECT_TRUE(RaisesInvalidPicture(bytes)) << patch.what;
+  }
+  EXPECT_TRUE(RaisesInvalidPicture(Seed("rle8.bmp"))) << "as written by ImageMagick";
+}
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kestrova-picture-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = folder_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(PictureFiles, LoadedPictureHoldsItsBitmapUntilReleased) {
+  const int before = gdi::LiveBitmapCount();
+  PictureRef picture = LoadPicture(Write("Picture.Bmp", Seed("p24.bmp")));
+  const HBITMAP handle = picture->Handle();
+  ASSERT_NE(gdi::BitmapPixels(handle), nullptr);
+  EXPECT_EQ(gdi::BitmapPixels(handle)->pixels, DecodeBmp(Seed("p24.bmp")).pixels);
+  EXPECT_EQ(gdi::LiveBitmapCount(), before + 1);
+  picture.reset();
+  EXPECT_EQ(gdi::BitmapPixels(handle), nullptr);
+  EXPECT_EQ(gdi::LiveBitmapCount(), before);
+}
+
+TEST_F(PictureFiles, MissingFileAndBadFileRaiseTheirErrors) {
+  const int before = gdi::LiveBitmapCount();
+  const std::string missing = (folder_ / "nosuch.bmp").string();
+  try {
+    LoadPicture(missing);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), ErrorNumber::FileNotFound);
+    EXPECT_EQ(std::string(e.what()), "File not found: " + missing);
+  }
+  EXPECT_THROW(LoadPicture(folder_.string()), RuntimeError) << "a folder is no picture";
+  std::vector<std::uint8_t> bad = Seed("p24.bmp");
+  bad.resize(60);
+  try {
+    LoadPicture(Write("bad.bmp", bad));
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), ErrorNumber::InvalidPicture);
+  }
+  EXPECT_EQ(gdi::LiveBitmapCount(), before);
+}
+
+}  // namespace
