@@ -6,7 +6,9 @@
 
 #include "SoundFiles.h"
 #include "platform/Sound.h"
+#include "platform/Forms.h"
 #include "platform/SoundSystem.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessAudio.h"
 
 namespace {
@@ -266,6 +268,46 @@ TEST_F(SoundSystemTest, NamesAreLookedUpInTheCurrentFolder) {
   EXPECT_TRUE(played);
   EXPECT_EQ(opened, 0u);
   EXPECT_EQ(audio.Calls().front().path, "ite.wav");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundCalls, FailQuietlyWithoutARunningApplication) {
+  ResetSound();
+  std::array<char, 8> reply;
+  reply.fill('x');
+  EXPECT_EQ(sndPlaySoundA("ite.wav", SND_ASYNC), 0);
+  EXPECT_EQ(mciSendStringA("status midifile mode", reply.data(), 8, 0), MCIERR_HARDWARE);
+  EXPECT_EQ(std::string(reply.data(), 8), "xxxxxxxx");
+}
+
+TEST(SoundCalls, GoToTheRunningApplicationsBackend) {
+  soundfiles::ScratchFolder folder;
+  const std::string tune = folder.Write("Music.mid", soundfiles::Tune(1000));
+  HeadlessBackend backend(500);
+  Application app(backend, "Sound", folder.Path().string());
+  ResetSound();
+
+  EXPECT_EQ(sndPlaySoundA((folder / "missing.wav").c_str(), SND_ASYNC), 0);
+  EXPECT_EQ(mciSendStringA(("open " + tune + " type sequencer alias midifile").c_str(), nullptr, 0, 0), 0u);
+  EXPECT_EQ(mciSendStringA("play midifile from 0", nullptr, 0, 0), 0u);
+  std::array<char, 8> reply{};
+  EXPECT_EQ(mciSendStringA("status midifile mode", reply.data(), 8, 0), 0u);
+  EXPECT_STREQ(reply.data(), "playing");
+  backend.Advance(1000);
+  EXPECT_EQ(mciSendStringA("status midifile mode", reply.data(), 8, 0), 0u);
+  EXPECT_STREQ(reply.data(), "stopped") << "the backend's clock measures the tune";
+
+  using K = AudioCall::Kind;
+  std::vector<K> kinds;
+  for (const AudioCall& c : backend.Sound().Calls()) kinds.push_back(c.kind);
+  EXPECT_EQ(kinds, (std::vector<K>{K::PlayWave, K::PlayDefaultSound, K::LoadMusic, K::PlayMusicFromStart}));
+  EXPECT_EQ(backend.Sound().Calls().back().time, std::optional<std::uint32_t>(500));
+
+  ResetSound();  // as at the application's end: the device is forgotten
+  EXPECT_EQ(mciSendStringA("status midifile mode", reply.data(), 8, 0), MCIERR_INVALID_DEVICE_NAME);
 }
 
 }  // namespace
