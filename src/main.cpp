@@ -1,6 +1,10 @@
-#include <cstdio>
+// Kestrova Version 2.1: the three windows, on the real backend.
+#include "platform/sdl/RunOnScreen.h"
+#include "platform/sdl/SdlAudio.h"
+#include "screens/Program.h"
 
 int main() {
-  std::puts("Kestrova Version 2.1: the game is still being assembled.");
-  return 0;
+  SdlAudio audio;
+  Program program;
+  return RunOnScreen(audio, program.form1, "Kestrova Version 2.1");
 }

@@ -3,6 +3,7 @@
 
 #include "platform/EmbeddedAssets.h"
 #include "platform/Forms.h"
+#include "platform/Sound.h"
 #include "platform/FormsInternal.h"
 #include "platform/Picture.h"
 
@@ -37,11 +38,13 @@ Application::Application(Backend& backend, std::string title, std::string appPat
   state_->assets = EmbeddedAsset;
   state_->previous = current;
   current = this;
+  ResetSound();  // a new program starts with its sequencer closed
 }
 
 Application::~Application() {
   while (!state_->open.empty()) state_->open.front()->Destroy();
   current = state_->previous;
+  ResetSound();
 }
 
 Application* Application::Current() { return current; }

@@ -1,6 +1,7 @@
 #include "platform/Sound.h"
 
 #include <memory>
+#include <string>
 
 #include "platform/Forms.h"
 #include "platform/SoundSystem.h"
@@ -29,13 +30,23 @@ SoundSystem* CurrentSound() {
 // Every sound plays in the background, whatever the flags: the game asks for nothing else.
 BOOL sndPlaySoundA(const char* name, unsigned /*flags*/) {
   SoundSystem* sound = CurrentSound();
-  return sound != nullptr && sound->PlaySound(name) ? 1 : 0;
+  const BOOL result = sound != nullptr && sound->PlaySound(name) ? 1 : 0;
+  if (sound != nullptr) {
+    Application::Current()->GetBackend().Audio().Trace(std::string("sndPlaySoundA ") + (name ? name : "") +
+                                                       " -> " + std::to_string(result));
+  }
+  return result;
 }
 
 // No callback window is ever asked for, so the last argument is not used.
 unsigned mciSendStringA(const char* command, char* reply, unsigned replyLength, int /*callback*/) {
   SoundSystem* sound = CurrentSound();
-  return sound != nullptr ? sound->SendString(command, reply, replyLength) : MCIERR_HARDWARE;
+  if (sound == nullptr) return MCIERR_HARDWARE;
+  const unsigned result = sound->SendString(command, reply, replyLength);
+  std::string trace = std::string("mciSendStringA ") + (command ? command : "") + " -> " + std::to_string(result);
+  if (result == 0 && reply != nullptr && replyLength > 0 && reply[0] != '\0') trace += std::string(" ") + reply;
+  Application::Current()->GetBackend().Audio().Trace(trace);
+  return result;
 }
 
 void ResetSound() { bound.reset(); }

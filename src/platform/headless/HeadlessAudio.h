@@ -33,6 +33,11 @@ class HeadlessAudio : public AudioOutput {
   bool LoadMusic(const std::string& path) override;
   bool PlayMusicFromStart() override;
   void UnloadMusic() override;
+  void Trace(const std::string& call) override { trace_.push_back(call); }
+
+  // The multimedia calls as the program made them, with their results.
+  const std::vector<std::string>& Traces() const { return trace_; }
+  void ClearTraces() { trace_.clear(); }
 
   const std::vector<AudioCall>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
@@ -47,6 +52,7 @@ class HeadlessAudio : public AudioOutput {
 
   std::function<std::uint32_t()> clock_;
   std::vector<AudioCall> calls_;
+  std::vector<std::string> trace_;
   std::optional<std::uint32_t> soundEndsAt_;
   std::optional<std::uint32_t> musicLengthMs_;  // set while a tune is loaded
   std::optional<std::uint32_t> musicStartedAt_;

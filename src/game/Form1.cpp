@@ -1,0 +1,56 @@
+#include "game/Form1.h"
+
+#include "platform/Sound.h"
+
+FormDescription Form1Description() {
+  FormDescription d;
+  d.caption = "Kestrova Version 2.1";
+  d.clientWidth = 500;
+  d.clientHeight = 330;
+  d.backColor = 0x000000;
+  d.hasTimer = true;
+  d.timerInterval = 50;
+  d.timerEnabled = false;
+  d.images = {
+      {"Image3", "form1_image3.bmp", 65, 24},  // the title banner lies over the strip
+      {"Image1", "form1_image1.bmp", 0, 0},
+      {"Image4", "form1_image4.bmp", 80, 88},
+      {"Image2", "form1_image2.bmp", 22, 275},
+  };
+  return d;
+}
+
+Form1::Form1(Form& gameOverWindow, Form& missionCompleteWindow)
+    : Form(Form1Description()), Form2(gameOverWindow), Form3(missionCompleteWindow) {}
+
+void Form1::Form_Load() {
+  ChDrive(AppPath());
+  ChDir(AppPath());
+  if (!Dir("Picture.Bmp", 0).empty()) {
+    SpritePicture = LoadPicture("Picture.Bmp");
+    if (!SpriteDC) SpriteDC = std::make_shared<clsDC>();
+    // The surface holds the picture while its bitmap is selected; the picture alone
+    // deletes it.
+    SpriteDC->SetHandle(SpritePicture);
+
+    const HDC windowDC = hDC();
+    if (!BackDC) BackDC = std::make_shared<clsDC>();
+    BackDC->SetHandle(CreateCompatibleBitmap(windowDC, 500, 330));
+    SetBkMode(BackDC->DC, TRANSPARENT);
+    SetTextColor(BackDC->DC, 0xFFFFFF);
+    Show();
+  } else {
+    MsgBox("画像ﾌｧｲﾙが見つかりません");
+    Close();
+  }
+}
+
+void Form1::Form_QueryUnload(Integer& Cancel, Integer& UnloadMode) {
+  (void)Cancel, (void)UnloadMode;
+  CloseMusic();
+}
+
+void Form1::CloseMusic() {
+  char empty[1] = {0};
+  mciSendStringA("close midifile", empty, 0, 0);
+}

@@ -1,0 +1,30 @@
+#include "screens/Form3.h"
+
+#include "platform/Sound.h"
+
+FormDescription Form3Description() {
+  FormDescription d;
+  d.caption = "Mission Completed！";
+  d.clientWidth = 500;
+  d.clientHeight = 330;
+  d.backColor = 0x000000;
+  d.hasTimer = true;
+  d.timerInterval = 4000;
+  d.timerEnabled = true;
+  d.images = {
+      {"Image2", "form3_image2.bmp", 16, 20},
+      {"Image1", "form3_image1.bmp", 31, 83},
+  };
+  return d;
+}
+
+Form3::Form3() : Form(Form3Description()) {}
+
+void Form3::Form_Load() { sndPlaySoundA("moudameda!.wav", SND_ASYNC); }
+
+void Form3::Form_KeyDown(Integer& KeyCode, Integer& Shift) {
+  (void)Shift;
+  if (KeyChar(KeyCode) == "Q") End();
+}
+
+void Form3::Timer1_Timer() { End(); }

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GameFixture.h"
+
+namespace {
+
+class ListPass : public ::testing::Test, protected BareMainWindow {};
+
+TEST_F(ListPass, EmptyListOrNoTargetsChangesNothing) {
+  form.UpdateChars(form.ShotList, form.EnemyList);
+  EXPECT_TRUE(Entities(form.ShotList).empty());
+  Char& shot = Add(form.ShotList, 96, 100, 100);
+  Add(form.EnemyList, 0, 100, 100);
+  form.UpdateChars(form.ShotList, nullptr);
+  EXPECT_EQ(shot.x, 120);
+  EXPECT_EQ(form.Score, 0);
+  EXPECT_EQ(Entities(form.EnemyList).size(), 1u);
+}
+
+TEST_F(ListPass, CullReadsXBeforeTheMoveAndIgnoresY) {
+  struct Case { Integer x, y; bool stays; };
+  const Case cases[] = {{-1, 100, false}, {0, 100, true}, {500, 100, true}, {501, 100, false},
+                        {200, -5000, true}, {200, 5000, true}};
+  for (const Case& c : cases) {
+    form.PlayerList->Pointer = nullptr;
+    const CharRef player = (Add(form.PlayerList, 64, c.x, c.y), form.PlayerList->Pointer);
+    form.UpdateChars(form.PlayerList, nullptr);
+    EXPECT_EQ(Entities(form.PlayerList).size(), c.stays ? 1u : 0u) << c.x << "," << c.y;
+    EXPECT_EQ(player->x, c.x);  // the player is never moved by the pass
+  }
+}
+
+TEST_F(ListPass, ShotsFlyAndAreCulledOnePassAfterLeaving) {
+  Char& shot = Add(form.ShotList, 96, 480, 50);
+  form.UpdateChars(form.ShotList, nullptr);
+  EXPECT_EQ(shot.x, 500);
+  form.UpdateChars(form.ShotList, nullptr);
+  EXPECT_EQ(shot.x, 520);
+  form.UpdateChars(form.ShotList, nullptr);
+  EXPECT_TRUE(Entities(form.ShotList).empty());
+
+  CharRef enemyShot = (Add(form.EnemyShotList, 112, 10, 50), form.EnemyShotList->Pointer);
+  form.UpdateChars(form.EnemyShotList, nullptr);
+  EXPECT_EQ(enemyShot->x, -10);
+  form.UpdateChars(form.EnemyShotList, nullptr);
+  EXPECT_TRUE(Entities(form.EnemyShotList).empty());
+}
+
+TEST_F(ListPass, SmallEnemyCrossesInSeventyTwoPasses) {
+  CharRef enemy = (Add(form.EnemyList, 0, 500, 165), form.EnemyList->Pointer);
+  form.UpdateChars(form.EnemyList, nullptr);
+  EXPECT_EQ(enemy->x, 493);
+  for (int pass = 2; pass <= 72; ++pass) form.UpdateChars(form.EnemyList, nullptr);
+  EXPECT_EQ(enemy->x, -4);
+  EXPECT_EQ(Entities(form.EnemyList).size(), 1u);
+  form.UpdateChars(form.EnemyList, nullptr);
+  EXPECT_TRUE(Entities(form.EnemyList).empty());
+}
+
+TEST_F(ListPass, KindZeroStepsTowardTheDiagonal) {
+  struct Case { Integer x, y, expectedY; };  // x before the move of 7
+  const Case cases[] = {{307, 100, 107}, {107, 300, 293}, {107, 100, 100}};
+  for (const Case& c : cases) {
+    form.EnemyList->Pointer = nullptr;
+    Char& e = Add(form.EnemyList, 0, c.x, c.y);
+    form.UpdateChars(form.EnemyList, nullptr);
+    EXPECT_EQ(e.x, c.x - 7);
+    EXPECT_EQ(e.y, c.expectedY) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(ListPass, KindThirtyTwoDriftsByTheCosineOfTheScore) {
+  struct Case { Integer score, step; };
+  const Case cases[] = {{0, 7}, {1, 4}, {2, -3}, {3, -7}};
+  for (const Case& c : cases) {
+    form.EnemyList->Pointer = nullptr;
+    form.Score = c.score;
+    Char& e = Add(form.EnemyList, 32, 300, 100);
+    form.UpdateChars(form.EnemyList, nullptr);
+    EXPECT_EQ(e.y, 100 + c.step) << c.score;
+  }
+}
+
+TEST_F(ListPass, BossSwingsWithTheFrameCountAndNeverMovesSideways) {
+  struct Case { Long frame; Integer y; };
+  const Case cases[] = {{0, 282}, {15, 117}, {30, -48}, {161, 50}, {162, 66}};
+  for (const Case& c : cases) {
+    form.EnemyList->Pointer = nullptr;
+    form.FrameCount = c.frame;
+    Char& boss = Add(form.EnemyList, 128, 404, 0);
+    form.UpdateChars(form.EnemyList, nullptr);
+    EXPECT_EQ(boss.y, c.y) << c.frame;
+    EXPECT_EQ(boss.x, 404);
+  }
+}
+
+TEST_F(ListPass, OneDrawPerEnemyInListOrderAndShotsFollowTheDraws) {
+  Add(form.EnemyList, 0, 300, 100);
+  Add(form.EnemyList, 96, 300, 100);  // a shot-like kind in the list draws nothing
+  Add(form.EnemyList, 224, 404, 0);
+  Add(form.EnemyList, 32, 200, 200);
+  form.Level = 2;
+  // The same draws, predicted.
+  ResetRnd();
+  int expectedShots = 0;
+  for (int pass = 0; pass < 40; ++pass) {
+    const float enemy32 = Rnd(), boss = Rnd(), enemy0 = Rnd();
+    expectedShots += (enemy32 > 0.85f) + (boss + 2 / 10.0 > 0.85) + (enemy0 > 0.85f);
+  }
+  ResetRnd();
+  for (int pass = 0; pass < 40; ++pass) {
+    form.FrameCount = pass;
+    for (Char* c = form.EnemyList->Pointer.get(); c != nullptr; c = c->Pointer.get()) {
+      if (c->Kind != 224) c->x = 300;  // keep everyone on the field
+    }
+    form.UpdateChars(form.EnemyList, nullptr);
+  }
+  EXPECT_EQ(RndDrawCount(), 120u);
+  EXPECT_EQ(static_cast<int>(Entities(form.EnemyShotList).size()), expectedShots);
+  EXPECT_GT(expectedShots, 0);
+  for (const Char* shot : Entities(form.EnemyShotList)) {
+    EXPECT_EQ(shot->Kind, 112);
+    EXPECT_EQ(shot->Size, 16);
+  }
+}
+
+TEST_F(ListPass, OverlapUsesTheSizeOfWhicheverStartsFirst) {
+  // The shot moves 20 to the right before the test; the boss is the target and stays.
+  struct Case { Integer shotX, shotY, bossX, bossY; bool hit; };
+  const Case cases[] = {
+      {80, 0, 112, 0, true},      // 12 < 16 - 3
+      {80, 0, 113, 0, false},     // 13 is not less than 13, though the squares share columns
+      {130, 0, 60, 0, true},      // the boss starts further left: 90 < 96 - 3
+      {130, 0, 57, 0, false},     // 93 is not less than 93
+      {80, 100, 100, 112, true},  // equal x overlaps; the shot starts higher: 12 < 13
+      {80, 100, 100, 113, false},
+      {80, 150, 100, 58, true},   // the boss starts higher: 92 < 93
+      {80, 150, 100, 57, false},
+  };
+  for (const Case& c : cases) {
+    form.ShotList->Pointer = nullptr;
+    form.EnemyList->Pointer = nullptr;
+    form.Score = 0;
+    Add(form.ShotList, 96, c.shotX, c.shotY);
+    Char& boss = Add(form.EnemyList, 128, c.bossX, c.bossY);
+    form.UpdateChars(form.ShotList, form.EnemyList);
+    EXPECT_EQ(form.Score, c.hit ? 1 : 0) << c.shotX << "," << c.shotY << " vs " << c.bossX << "," << c.bossY;
+    EXPECT_EQ(boss.HP, c.hit ? 29 : 30);
+    EXPECT_EQ(Entities(form.ShotList).empty(), c.hit);
+  }
+}
+
+TEST_F(ListPass, AShotHitsOnlyTheNewestOfTwoEnemiesItOverlaps) {
+  Char& older = Add(form.EnemyList, 0, 110, 100);
+  Char& newer = Add(form.EnemyList, 32, 112, 100);
+  Add(form.ShotList, 96, 90, 100);
+  form.UpdateChars(form.ShotList, form.EnemyList);
+  const auto enemies = Entities(form.EnemyList);
+  ASSERT_EQ(enemies.size(), 1u);
+  EXPECT_EQ(enemies[0], &older);
+  (void)newer;
+  EXPECT_EQ(form.Score, 1);
+}
+
+TEST_F(ListPass, TheShotAfterARemovedShotSkipsOnePass) {
+  Char& trailing = Add(form.ShotList, 96, 10, 200);  // older, further back in the list
+  Add(form.ShotList, 96, 290, 100);                  // newest: will hit
+  Add(form.EnemyList, 0, 310, 100);
+  form.UpdateChars(form.ShotList, form.EnemyList);
+  ASSERT_EQ(Entities(form.ShotList).size(), 1u);
+  EXPECT_EQ(trailing.x, 10);  // neither moved nor drawn in that pass
+  form.UpdateChars(form.ShotList, form.EnemyList);
+  EXPECT_EQ(trailing.x, 30);
+}
+
+TEST_F(ListPass, EnemiesTouchingThePlayer) {
+  CharRef player = (Add(form.PlayerList, 64, 100, 100), form.PlayerList->Pointer);
+  Add(form.EnemyList, 0, 107, 100);
+  form.UpdateChars(form.EnemyList, form.PlayerList);
+  EXPECT_EQ(player->HP, 19);
+  EXPECT_EQ(form.Score, 1);
+  EXPECT_TRUE(Entities(form.EnemyList).empty());
+
+  Char& boss = Add(form.EnemyList, 128, 100, 0);
+  form.FrameCount = 1000;  // swing to y 100: cos(104.71666)*165+117
+  boss.y = 100;
+  form.UpdateChars(form.EnemyList, form.PlayerList);
+  const bool touched = form.Score == 2;
+  if (touched) {
+    EXPECT_EQ(player->HP, 18);
+    EXPECT_EQ(boss.HP, 29);
+    EXPECT_EQ(Entities(form.EnemyList).size(), 1u);
+  }
+  EXPECT_EQ(touched, std::abs(boss.y - 100) < 93);
+}
+
+TEST_F(ListPass, PlayerLostToAShotLeavesTheEnemyPassNothingToTest) {
+  CharRef player = (Add(form.PlayerList, 64, 100, 100), form.PlayerList->Pointer);
+  player->HP = 0;
+  Add(form.EnemyShotList, 112, 120, 100);
+  form.UpdateChars(form.EnemyShotList, form.PlayerList);
+  EXPECT_TRUE(Entities(form.PlayerList).empty());
+  EXPECT_EQ(player->HP, 0);  // held by the test, as Player holds it in the game
+  Char& enemy = Add(form.EnemyList, 0, 107, 100);
+  form.UpdateChars(form.EnemyList, form.PlayerList);
+  EXPECT_EQ(enemy.x, 100);
+  EXPECT_EQ(form.Score, 1);
+}
+
+TEST_F(ListPass, SpritesAreDrawnThroughTheirMaskOverTheBackground) {
+  PatBlt(form.BackDC->DC, 0, 0, 500, 330, 1);
+  Add(form.PlayerList, 64, 100, 100);
+  form.UpdateChars(form.PlayerList, nullptr);
+  const PixelBuffer& sheet = *gdi::BitmapPixels(form.SpritePicture->Handle());
+  const PixelBuffer& back = Back();
+  int opaque = 0;
+  for (int dy = 0; dy < 32; ++dy) {
+    for (int dx = 0; dx < 32; ++dx) {
+      const bool masked = (sheet.At(64 + dx, 96 + dy) & 0xFFFFFF) == 0xFFFFFF;
+      const std::uint32_t expected = masked ? (sheet.At(64 + dx, dy) & 0xFFFFFF) : 0;
+      ASSERT_EQ(back.At(100 + dx, 100 + dy) & 0xFFFFFF, expected) << dx << "," << dy;
+      opaque += masked;
+    }
+  }
+  EXPECT_GT(opaque, 100);
+  EXPECT_EQ(back.At(99, 100) & 0xFFFFFF, 0u);
+  EXPECT_EQ(back.At(132, 100) & 0xFFFFFF, 0u);
+}
+
+TEST_F(ListPass, LaterEntitiesInTheListAreDrawnOverEarlierOnes) {
+  Add(form.EnemyShotList, 112, 120, 100);  // older: drawn last, on top
+  Add(form.EnemyShotList, 112, 128, 100);  // newest: drawn first
+  form.UpdateChars(form.EnemyShotList, nullptr);
+  const PixelBuffer& sheet = *gdi::BitmapPixels(form.SpritePicture->Handle());
+  // Both move 20 left first: the older lies at 100, the newest at 108. Where the older
+  // is opaque, its picture shows whatever the newest drew there.
+  int checked = 0;
+  for (int dx = 0; dx < 8; ++dx) {
+    for (int dy = 0; dy < 16; ++dy) {
+      if ((sheet.At(112 + 8 + dx, 96 + dy) & 0xFFFFFF) != 0xFFFFFF) continue;
+      EXPECT_EQ(Back().At(108 + dx, 100 + dy) & 0xFFFFFF, sheet.At(112 + 8 + dx, dy) & 0xFFFFFF);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10);
+}
+
+}  // namespace
