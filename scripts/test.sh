@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+bash scripts/check-seams.sh
+
 jobs=$(nproc)
 
 echo "== build (warnings are errors)"

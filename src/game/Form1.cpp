@@ -3,21 +3,23 @@
 #include "platform/Sound.h"
 
 FormDescription Form1Description() {
-  FormDescription d;
-  d.caption = "Kestrova Version 2.1";
-  d.clientWidth = 500;
-  d.clientHeight = 330;
-  d.backColor = 0x000000;
-  d.hasTimer = true;
-  d.timerInterval = 50;
-  d.timerEnabled = false;
-  d.images = {
-      {"Image3", "form1_image3.bmp", 65, 24},  // the title banner lies over the strip
-      {"Image1", "form1_image1.bmp", 0, 0},
-      {"Image4", "form1_image4.bmp", 80, 88},
-      {"Image2", "form1_image2.bmp", 22, 275},
+  return {
+      .caption = "Kestrova Version 2.1",
+      .clientWidth = 500,
+      .clientHeight = 330,
+      .backColor = 0x000000,
+      .hasTimer = true,
+      .timerInterval = 50,
+      .timerEnabled = false,
+      .images =
+          {
+              // Earlier controls lie on top: the title banner covers the strip's corner.
+              {"Image3", "form1_image3.bmp", 65, 24},
+              {"Image1", "form1_image1.bmp", 0, 0},
+              {"Image4", "form1_image4.bmp", 80, 88},
+              {"Image2", "form1_image2.bmp", 22, 275},
+          },
   };
-  return d;
 }
 
 Form1::Form1(Form& gameOverWindow, Form& missionCompleteWindow)

@@ -1,13 +1,12 @@
 // TextOutA. This is the one file outside src/platform/sdl that includes SDL: the glyphs
 // come from SDL2_ttf, with no window or SDL subsystem involved.
 #include <SDL_ttf.h>
-#include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 
+#include "platform/CodePage.h"
 #include "platform/Gdi.h"
 #include "platform/GdiDetail.h"
 
@@ -20,13 +19,12 @@ constexpr const char* kDefaultFont = "/usr/share/fonts/opentype/ipafont-gothic/i
 // text colour when the glyph covers at least half of it and is left alone otherwise.
 constexpr std::uint32_t kCoverageThreshold = 128;
 
-// The font and the code-page converter, opened on first use and closed at exit.
+// The font, opened on first use and closed at exit.
 class TextResources {
  public:
   ~TextResources() {
     CloseFont();
     if (ttfStarted_) TTF_Quit();
-    if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
   }
 
   void SetFontPath(std::string path) {
@@ -43,30 +41,6 @@ class TextResources {
     return font_;
   }
 
-  // Code page 932 to UTF-8; a byte sequence that is no character becomes "?".
-  std::string Decode(const char* bytes, std::size_t count) {
-    if (converter_ == reinterpret_cast<iconv_t>(-1)) converter_ = iconv_open("UTF-8", "CP932");
-    if (converter_ == reinterpret_cast<iconv_t>(-1)) return {};
-    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char* in = const_cast<char*>(bytes);  // iconv's signature; it does not write the input
-    std::size_t inLeft = count;
-    char buffer[256];
-    while (inLeft > 0) {
-      char* to = buffer;
-      std::size_t toLeft = sizeof buffer;
-      const std::size_t result = iconv(converter_, &in, &inLeft, &to, &toLeft);
-      out.append(buffer, static_cast<std::size_t>(to - buffer));
-      if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        out += '?';  // an invalid or cut-off character: skip one byte
-        ++in;
-        --inLeft;
-        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    return out;
-  }
-
  private:
   void CloseFont() {
     if (font_ != nullptr) TTF_CloseFont(font_);
@@ -77,7 +51,6 @@ class TextResources {
   TTF_Font* font_ = nullptr;
   bool fontFailed_ = false;
   bool ttfStarted_ = false;
-  iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
 };
 
 TextResources& Resources() {
@@ -104,7 +77,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* bytes, int count) {
   if (count == 0) return 1;
   TTF_Font* font = Resources().Font();
   if (font == nullptr) return 0;
-  const std::string text = Resources().Decode(bytes, static_cast<std::size_t>(count));
+  const std::string text = FromAnsiCodePage(std::string_view(bytes, static_cast<std::size_t>(count)));
   if (text.empty()) return 0;
 
   SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});

@@ -3,19 +3,20 @@
 #include "platform/Sound.h"
 
 FormDescription Form3Description() {
-  FormDescription d;
-  d.caption = "Mission Completed！";
-  d.clientWidth = 500;
-  d.clientHeight = 330;
-  d.backColor = 0x000000;
-  d.hasTimer = true;
-  d.timerInterval = 4000;
-  d.timerEnabled = true;
-  d.images = {
-      {"Image2", "form3_image2.bmp", 16, 20},
-      {"Image1", "form3_image1.bmp", 31, 83},
+  return {
+      .caption = "Mission Completed！",
+      .clientWidth = 500,
+      .clientHeight = 330,
+      .backColor = 0x000000,
+      .hasTimer = true,
+      .timerInterval = 4000,
+      .timerEnabled = true,
+      .images =
+          {
+              {"Image2", "form3_image2.bmp", 16, 20},
+              {"Image1", "form3_image1.bmp", 31, 83},
+          },
   };
-  return d;
 }
 
 Form3::Form3() : Form(Form3Description()) {}
