@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int kEffectsVolume = MIX_MAX_VOLUME * 3 / 4;
+constexpr int kMusicVolume = MIX_MAX_VOLUME / 2;
+
 constexpr int kEffectsChannel = 0;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -68,10 +71,17 @@ std::vector<std::uint8_t> MakeChime() {
 }  // namespace
 
 SdlAudio::SdlAudio(std::string soundFont) {
+  // The first SDL start-up would otherwise turn Ctrl+C and SIGTERM into an event that
+  // no window asks for, and the program would not stop.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!subsystem_) return;
   open_ = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
   if (!open_) return;
+  // Headroom for an effect on top of the tune: at full volume FluidSynth's tune alone
+  // peaks near -3 dB, and a hit over loud bars clips.
+  Mix_Volume(kEffectsChannel, kEffectsVolume);
+  Mix_VolumeMusic(kMusicVolume);
 
   const std::vector<std::uint8_t> chime = MakeChime();
   chime_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(chime.data(), static_cast<int>(chime.size())), 1);
