@@ -56,8 +56,9 @@ class SdlAudioTest : public testing::Test {
 TEST_F(SdlAudioTest, AWaveFileIsHeard) {
   const std::string wave = folder.Write("tone.wav", SineWave(440, 400));
   const Heard heard = Listen([&](SdlAudio& audio) { EXPECT_TRUE(audio.PlayWave(wave)); }, 700ms);
-  EXPECT_GT(heard.peak, 10000) << "the tone's amplitude is 12000";
-  EXPECT_LT(heard.peak, 13000);
+  // Effects play at three quarters of full volume, leaving headroom for the tune.
+  EXPECT_GT(heard.peak, 8000) << "the tone's amplitude is 12000";
+  EXPECT_LT(heard.peak, 10000);
 }
 
 TEST_F(SdlAudioTest, AMissingFileGivesTheDefaultSound) {
