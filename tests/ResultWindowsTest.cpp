@@ -81,6 +81,10 @@ TEST(GameOverWindow, ShowsItsSixPicturesOnBlackWithTheIcon) {
   for (int x = 0; x < retry.width; ++x) EXPECT_EQ(window->lastFrame->pixels[220 * 370 + 100 + x], retry.pixels[x]);
   for (int x = 0; x < sKey.width; ++x) EXPECT_EQ(window->lastFrame->pixels[220 * 370 + 197 + x], sKey.pixels[x]);
   EXPECT_EQ(game.backend.ActiveWindow(), window->id);
+  // Where they meet both pictures are black, so the stacking shows only in the description.
+  std::vector<std::string> order;
+  for (const ImageControl& image : game.program.form2.Description().images) order.push_back(image.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"Image6", "Image5", "Image4", "Image3", "Image2", "Image1"}));
 }
 
 struct RetryKey {
