@@ -1,0 +1,288 @@
+// The built game in real windows under Xvfb, driven like a player with xdotool and
+// watched through screenshots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+
+#include "XvfbServer.h"
+#include "platform/EmbeddedAssets.h"
+#include "platform/Picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kMain = "Kestrova Version 2.1";
+
+bool ToolsPresent() {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/xwininfo"}) {
+    if (!fs::exists(tool)) return false;
+  }
+  return true;
+}
+
+// Polls until `found` gives a value or the time is up.
+template <typename T>
+std::optional<T> PollFor(std::chrono::milliseconds limit, const std::function<std::optional<T>()>& found) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    if (auto value = found()) return value;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return std::nullopt;
+}
+
+// The game executable and the data files beside it, copied into a folder of their own.
+class GameFolder {
+ public:
+  explicit GameFolder(bool withSprites) {
+    std::string pattern = (fs::temp_directory_path() / "kestrova-real-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    const fs::path built = KESTROVA_GAME_PATH;
+    fs::copy_file(built, folder_ / "kestrova");
+    for (const char* name : {"Picture.Bmp", "ite.wav", "vornel.wav", "moudameda!.wav", "Music.mid"}) {
+      if (!withSprites && std::string(name) == "Picture.Bmp") continue;
+      fs::copy_file(built.parent_path() / name, folder_ / name);
+    }
+  }
+  ~GameFolder() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+  const fs::path& Path() const { return folder_; }
+
+ private:
+  fs::path folder_;
+};
+
+// The game running on a display; killed if a test leaves it running.
+class RunningGame {
+ public:
+  RunningGame(const fs::path& folder, const std::string& display) : display_(display) {
+    const std::string executable = (folder / "kestrova").string();
+    const std::string log = (folder / "output.txt").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Started from another folder: the game finds its files beside itself.
+      if (chdir("/") != 0) _exit(126);
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      execl(executable.c_str(), "kestrova", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~RunningGame() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  RunningGame(const RunningGame&) = delete;
+  RunningGame& operator=(const RunningGame&) = delete;
+
+  // The exit status once the program has ended within the limit.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
+    status_ = PollFor<int>(limit, [this]() -> std::optional<int> {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
+    return status_;
+  }
+
+  std::string X(const std::string& command) const { return Shell("DISPLAY=" + display_ + " " + command); }
+
+  // The id of the window with exactly this caption, once it is there.
+  std::optional<std::string> WaitForWindow(const std::string& caption, std::chrono::milliseconds limit) const {
+    return PollFor<std::string>(limit, [&]() -> std::optional<std::string> {
+      const std::string id = X("xdotool search --name '^" + caption + "$' 2>/dev/null | head -1");
+      if (id.empty()) return std::nullopt;
+      return id;
+    });
+  }
+  bool WindowGone(const std::string& caption, std::chrono::milliseconds limit) const {
+    return PollFor<bool>(limit, [&]() -> std::optional<bool> {
+             if (!X("xdotool search --name '^" + caption + "$' 2>/dev/null").empty()) return std::nullopt;
+             return true;
+           }).has_value();
+  }
+  void Keys(const std::string& window, const std::string& keys) const {
+    X("xdotool windowfocus --sync " + window + " " + keys);
+  }
+
+  // What the window shows, read back from the X server.
+  PixelBuffer Screenshot(const std::string& window, const std::string& name) const {
+    const fs::path file = fs::temp_directory_path() / ("kestrova-shot-" + std::to_string(pid_) + "-" + name + ".ppm");
+    X("import -window " + window + " -depth 8 ppm:" + file.string());
+    PixelBuffer shot = ReadPpm(file);
+    if (std::getenv("KESTROVA_KEEP_SHOTS") == nullptr) fs::remove(file);
+    return shot;
+  }
+
+ private:
+  static PixelBuffer ReadPpm(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    PixelBuffer out;
+    if (magic != "P6" || max != 255 || width <= 0 || height <= 0) return out;
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::uint32_t& p : out.pixels) {
+      unsigned char rgb[3] = {};
+      in.read(reinterpret_cast<char*>(rgb), 3);
+      p = static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+    }
+    return out;
+  }
+
+  std::string display_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// How many pixels of the rectangle differ from the picture placed at its corner.
+int Mismatches(const PixelBuffer& shot, const char* asset, int left, int top) {
+  const PixelBuffer picture = DecodeBmp(EmbeddedAsset(asset));
+  if (shot.width < left + picture.width || shot.height < top + picture.height) return -1;
+  int wrong = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (shot.pixels[static_cast<std::size_t>(y + top) * shot.width + x + left] !=
+          picture.pixels[static_cast<std::size_t>(y) * picture.width + x]) {
+        ++wrong;
+      }
+    }
+  }
+  return wrong;
+}
+
+int Lit(const PixelBuffer& shot, int left, int top, int width, int height) {
+  int lit = 0;
+  for (int y = std::max(0, top); y < std::min(shot.height, top + height); ++y) {
+    for (int x = std::max(0, left); x < std::min(shot.width, left + width); ++x) {
+      if ((shot.pixels[static_cast<std::size_t>(y) * shot.width + x] & 0xFFFFFF) != 0) ++lit;
+    }
+  }
+  return lit;
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool, ImageMagick and x11-utils are needed";
+    server_ = std::make_unique<Xvfb>();
+    ASSERT_FALSE(server_->Display().empty());
+  }
+  std::unique_ptr<Xvfb> server_;
+};
+
+TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
+  GameFolder folder(true);
+  RunningGame game(folder.Path(), server_->Display());
+
+  const auto main = game.WaitForWindow(kMain, 10s);
+  ASSERT_TRUE(main) << "no main window";
+  EXPECT_NE(game.X("xdotool getwindowgeometry " + *main).find("Geometry: 500x330"), std::string::npos);
+  // The red title banner, exactly as the executable carries it.
+  const auto title = PollFor<PixelBuffer>(3s, [&]() -> std::optional<PixelBuffer> {
+    PixelBuffer shot = game.Screenshot(*main, "title");
+    if (Mismatches(shot, "form1_image3.bmp", 65, 24) != 0) return std::nullopt;
+    return shot;
+  });
+  ASSERT_TRUE(title) << "the title banner does not show";
+  EXPECT_EQ(Mismatches(*title, "form1_image2.bmp", 22, 275), 0);
+
+  // A key starts the game: the playfield covers the title; the player sits at (0, 200).
+  game.Keys(*main, "key space");
+  const auto playing = PollFor<PixelBuffer>(3s, [&]() -> std::optional<PixelBuffer> {
+    PixelBuffer shot = game.Screenshot(*main, "start");
+    if (Lit(shot, 65, 24, 370, 60) > 500) return std::nullopt;  // the banner still there
+    return shot;
+  });
+  ASSERT_TRUE(playing) << "the game did not start";
+  EXPECT_GT(Lit(*playing, 0, 200, 32, 32), 100);
+  EXPECT_EQ(Lit(*playing, 40, 215, 200, 18), 0);
+
+  // Z fires: shots fly right along the player's row.
+  game.Keys(*main, "keydown z sleep 0.35 keyup z");
+  const PixelBuffer firing = game.Screenshot(*main, "firing");
+  EXPECT_GT(Lit(firing, 40, 215, 300, 18), 50);
+
+  // Down moves the player to the bottom of the playfield.
+  game.Keys(*main, "keydown Down sleep 0.7 keyup Down");
+  const PixelBuffer moved = game.Screenshot(*main, "moved");
+  EXPECT_LT(Lit(moved, 0, 200, 32, 32), 20);
+  EXPECT_GT(Lit(moved, 0, 280, 32, 50), 100);
+
+  // Sitting still, the player is worn down and the game-over window comes.
+  const auto over = game.WaitForWindow("GameOver", 120s);
+  ASSERT_TRUE(over) << "no game over within two minutes";
+  EXPECT_TRUE(game.WindowGone(kMain, 3s));
+  const auto banner = PollFor<bool>(3s, [&]() -> std::optional<bool> {
+    if (Mismatches(game.Screenshot(*over, "gameover"), "form2_image1.bmp", 22, 10) != 0) return std::nullopt;
+    return true;
+  });
+  EXPECT_TRUE(banner) << "the game-over banner does not show";
+
+  // S: the title comes back, and the game-over window goes.
+  game.Keys(*over, "key s");
+  const auto again = game.WaitForWindow(kMain, 5s);
+  ASSERT_TRUE(again) << "no title after the retry";
+  EXPECT_TRUE(game.WindowGone("GameOver", 3s));
+  const auto retitled = PollFor<bool>(3s, [&]() -> std::optional<bool> {
+    if (Mismatches(game.Screenshot(*again, "retry"), "form1_image3.bmp", 65, 24) != 0) return std::nullopt;
+    return true;
+  });
+  EXPECT_TRUE(retitled);
+
+  // Q ends the program, with status 0.
+  game.Keys(*again, "key q");
+  EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0));
+}
+
+TEST_F(RealWindow, MissingSpriteSheetShowsTheMessageAndEnds) {
+  GameFolder folder(false);
+  RunningGame game(folder.Path(), server_->Display());
+  // The message box carries its caption in a form xdotool cannot read, so it is found
+  // among the mapped windows of the X server's tree.
+  const auto box = PollFor<std::string>(10s, [&]() -> std::optional<std::string> {
+    std::istringstream ids(game.X("xwininfo -root -tree | grep '\"" + kMain + "\"' | awk '{print $1}'"));
+    for (std::string id; ids >> id;) {
+      if (game.X("xwininfo -id " + id + " | grep -c IsViewable") == "1") return id;
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(box) << "no message box";
+  const std::string geometry = game.X("xwininfo -id " + *box + " | grep -E 'Width|Height'");
+  EXPECT_EQ(geometry.find("Width: 500"), std::string::npos) << "the main window showed: " << geometry;
+  const PixelBuffer shot = game.Screenshot(*box, "box");
+  EXPECT_GT(Lit(shot, 0, 0, shot.width, shot.height), 100);  // it has drawn its text and button
+  EXPECT_EQ(game.WaitForExit(300ms), std::nullopt) << "it ended without waiting for OK";
+  game.Keys(*box, "key Return");
+  EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0));
+  EXPECT_EQ(game.X("xdotool search --name '^" + kMain + "$' 2>/dev/null"), "");
+}
+
+}  // namespace
