@@ -42,3 +42,11 @@ struct BareMainWindow {
     return *gdi::BitmapPixels(gdi::SelectedBitmap(form.BackDC->DC));
   }
 };
+
+// Makes the next tick the game's last: the player has no armour left and a small enemy
+// comes in right onto it.
+inline void ArrangeLastHit(Form1& form) {
+  Char& player = *form.PlayerList->Pointer;
+  player.HP = 0;
+  form.EnemyList->Make(0, Add<Integer>(player.x, 7), player.y);
+}
