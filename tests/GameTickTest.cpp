@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameFixture.h"
-#include "HeadlessProgram.h"
+#include "StartedGame.h"
 #include "ProbeProgram.h"
 #include "platform/CodePage.h"
 #include "platform/MidiFile.h"
@@ -10,23 +10,7 @@ namespace {
 
 constexpr int kSpace = 32, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kZ = 90;
 
-// A game started by a key at the start of the clock, its ticks on the 50 ms grid after it.
-struct Game : HeadlessProgram {
-  explicit Game(std::uint32_t startTicks = 1000, int firstKey = kSpace,
-                const std::vector<std::string>& files = AllDataFiles())
-      : HeadlessProgram(files, startTicks) {
-    backend.ScriptKeyDown(startTicks, firstKey);
-    if (firstKey != kZ) backend.ScriptKeyUp(startTicks, firstKey);
-    Start();
-    RunFor(0);
-  }
-  Char& Player() { return *Main().PlayerList->Pointer; }
-  // A tick with the level schedule held in its banner phase: no enemies come.
-  void QuietTick() {
-    Main().FrameCount = 0;
-    Tick();
-  }
-};
+using Game = StartedGame;
 
 TEST(GameTick, HeldFireKeyFiresOnEveryThirdTickAcrossTheCountersWrap) {
   struct Case { std::uint32_t start; std::vector<int> fired; };
@@ -105,39 +89,20 @@ TEST(GameTick, PlayerStaysWithinItsBounds) {
   }
 }
 
-// The score and armour line as TextOutA draws it alone on black: white where the glyphs are.
-PixelBuffer ScoreLine(const std::string& text) {
-  const HDC dc = CreateCompatibleDC(0);
-  const HBITMAP bitmap = CreateCompatibleBitmap(dc, 500, 40);
-  const HGDIOBJ old = SelectObject(dc, bitmap);
-  PatBlt(dc, 0, 0, 500, 40, 1);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0xFFFFFF);
-  const std::string bytes = ToAnsiCodePage(text);
-  TextOutA(dc, 0, 5, bytes.data(), static_cast<int>(bytes.size()));
-  PixelBuffer line = *gdi::BitmapPixels(bitmap);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  return line;
-}
-
-// The top 40 rows of a frame, where the score line lies.
-std::vector<std::uint32_t> Top(const PixelBuffer& frame) {
-  return {frame.pixels.begin(), frame.pixels.begin() + 500 * 40};
-}
+// The score and armour line alone on black, and the top rows of a frame where it lies.
+PixelBuffer ScoreLine(const std::string& text) { return TextOnBlack(0, 5, text); }
+std::vector<std::uint32_t> Top(const PixelBuffer& frame) { return Region(frame, 0, 0, 500, 40); }
 
 TEST(GameTick, ScoreAndArmourLineIsWhiteTextAtTheTopLeft) {
   EXPECT_EQ(ToAnsiCodePage(" 得点 0042  装甲 20").size(), 19u);
   Game game;
   game.Main().Score = 42;
   game.QuietTick();
-  const PixelBuffer expected = ScoreLine(" 得点 0042  装甲 20");
-  const auto white = std::count(expected.pixels.begin(), expected.pixels.end(), 0xFFFFFFu);
+  const std::vector<std::uint32_t> expected = Top(ScoreLine(" 得点 0042  装甲 20"));
+  const auto white = std::count(expected.begin(), expected.end(), 0xFFFFFFu);
   EXPECT_GT(white, 100);
-  EXPECT_EQ(white + std::count(expected.pixels.begin(), expected.pixels.end(), 0u),
-            static_cast<long>(expected.pixels.size()));
-  EXPECT_TRUE(Top(*game.backend.FindWindow("Kestrova Version 2.1")->lastFrame) == expected.pixels);
+  EXPECT_EQ(white + std::count(expected.begin(), expected.end(), 0u), static_cast<long>(expected.size()));
+  EXPECT_TRUE(Top(*game.backend.FindWindow("Kestrova Version 2.1")->lastFrame) == expected);
 }
 
 TEST(GameTick, ArmourCountsDownToZeroOnTheLastFrame) {
@@ -151,7 +116,7 @@ TEST(GameTick, ArmourCountsDownToZeroOnTheLastFrame) {
     // The last tick closes the window with its frame: the back buffer holds what it copied.
     const PixelBuffer& frame = hit < 21 ? *game.backend.FindWindow("Kestrova Version 2.1")->lastFrame
                                         : *gdi::BitmapPixels(gdi::SelectedBitmap(game.Main().BackDC->DC));
-    EXPECT_TRUE(Top(frame) == ScoreLine(line).pixels);
+    EXPECT_TRUE(Top(frame) == Top(ScoreLine(line)));
   }
   EXPECT_EQ(game.Main().GameMode, 2);
   EXPECT_EQ(game.Main().Player->HP, 0);
