@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Form1.h"
+#include "platform/CodePage.h"
 
 inline std::string SourceAsset(const std::string& name) {
   return std::string(KESTROVA_SOURCE_DIR) + "/assets/" + name;
@@ -42,3 +43,37 @@ struct BareMainWindow {
     return *gdi::BitmapPixels(gdi::SelectedBitmap(form.BackDC->DC));
   }
 };
+
+// Makes the next tick the game's last: the player has no armour left and a small enemy
+// comes in right onto it.
+inline void ArrangeLastHit(Form1& form) {
+  Char& player = *form.PlayerList->Pointer;
+  player.HP = 0;
+  form.EnemyList->Make(0, Add<Integer>(player.x, 7), player.y);
+}
+
+// A text as TextOutA draws it alone on a black 500 x 330 buffer, white on transparent.
+inline PixelBuffer TextOnBlack(int x, int y, const std::string& text) {
+  const HDC dc = CreateCompatibleDC(0);
+  const HBITMAP bitmap = CreateCompatibleBitmap(dc, 500, 330);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, 500, 330, 1);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, 0xFFFFFF);
+  const std::string bytes = ToAnsiCodePage(text);
+  TextOutA(dc, x, y, bytes.data(), static_cast<int>(bytes.size()));
+  PixelBuffer pixels = *gdi::BitmapPixels(bitmap);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// The pixels of a rectangle of a frame, row by row.
+inline std::vector<std::uint32_t> Region(const PixelBuffer& frame, int left, int top, int width, int height) {
+  std::vector<std::uint32_t> out;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) out.push_back(frame.At(x, y));
+  }
+  return out;
+}

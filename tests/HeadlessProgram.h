@@ -35,6 +35,14 @@ class HeadlessProgram {
   // Runs to the given time after the start of the clock; false once the program ended.
   bool RunFor(std::uint32_t ms) { return app.RunUntil(backend.Ticks() + ms); }
   const std::vector<std::string>& Traces() { return backend.Sound().Traces(); }
+  // How many of the traces so far begin with this text.
+  std::size_t CountTraces(const std::string& start) {
+    std::size_t n = 0;
+    for (const std::string& t : Traces()) n += t.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  // Runs one 50 ms tick of a game started on the 50 ms grid of the clock.
+  bool Tick() { return RunFor(50); }
 
  private:
   static std::filesystem::path MakeFolder(const std::vector<std::string>& dataFiles) {

@@ -1,0 +1,54 @@
+// One game tick at a heavy load: 130 small enemies, a boss, 40 shots of each side, the
+// score line and the level banner. Run from the build folder, beside the data files.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "platform/headless/HeadlessBackend.h"
+#include "screens/Program.h"
+
+namespace {
+
+void Load(Form1& f) {
+  f.ShotList->Pointer = nullptr;
+  f.EnemyList->Pointer = nullptr;
+  f.EnemyShotList->Pointer = nullptr;
+  // Away from the player at (0, 200), so the player lives through every tick.
+  for (int i = 0; i < 130; ++i) {
+    f.EnemyList->Make(static_cast<Integer>((i % 2) * 32), static_cast<Integer>(120 + (i * 37) % 370),
+                      static_cast<Integer>((i * 53) % 290));
+  }
+  f.EnemyList->Make(224, 404, 0);
+  for (int i = 0; i < 40; ++i) {
+    f.ShotList->Make(96, static_cast<Integer>(40 + i * 10), static_cast<Integer>((i * 71) % 300));
+    f.EnemyShotList->Make(112, static_cast<Integer>(120 + i * 9), static_cast<Integer>((i * 29) % 120));
+  }
+  f.PlayerList->Pointer->HP = 20;
+  f.Level = 1;
+  f.FrameCount = 5;  // the banner shows
+}
+
+void BM_TickAtHeavyLoad(benchmark::State& state) {
+  const std::filesystem::path startFolder = std::filesystem::current_path();
+  HeadlessBackend backend;
+  Application app(backend, "Kestrova Version 2.1", ExecutableFolder());
+  Program program;
+  backend.ScriptKeyTap(0, 32);
+  app.Start(program.form1);
+  app.RunUntil(0);
+  Form1& f = program.form1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Load(f);
+    backend.Sound().ClearTraces();
+    backend.Sound().ClearCalls();
+    state.ResumeTiming();
+    f.Timer1_Timer();
+  }
+  std::filesystem::current_path(startFolder);
+}
+BENCHMARK(BM_TickAtHeavyLoad)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "StartedGame.h"
+#include "ProbeProgram.h"
+#include "platform/CodePage.h"
+#include "platform/MidiFile.h"
+
+namespace {
+
+constexpr int kSpace = 32, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kZ = 90;
+
+using Game = StartedGame;
+
+TEST(GameTick, HeldFireKeyFiresOnEveryThirdTickAcrossTheCountersWrap) {
+  struct Case { std::uint32_t start; std::vector<int> fired; };
+  const Case cases[] = {
+      {1000, {1, 0, 0, 1, 0, 0, 1}},
+      {0, {0, 0, 1, 0, 0, 1, 0}},  // the first shot needs a count above 100
+      {0xFFFFFFFFu - 119, {1, 0, 0, 1, 0, 0, 1}},  // ticks at -70, -20, 30, 80 ... of the wrap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    Game game(c.start, kZ);
+    std::vector<int> fired;
+    for (std::size_t i = 0; i < c.fired.size(); ++i) {
+      const std::size_t shots = BareMainWindow::Entities(game.Main().ShotList).size();
+      game.QuietTick();
+      const bool shot = BareMainWindow::Entities(game.Main().ShotList).size() > shots;
+      fired.push_back(shot);
+      if (shot) {
+        EXPECT_EQ(game.Main().LastShotTime, game.backend.Ticks());
+      }
+    }
+    EXPECT_EQ(fired, c.fired);
+  }
+}
+
+TEST(GameTick, TapsBetweenTicksActOnceAndAPressInTheCooldownIsLost) {
+  Game game;
+  game.backend.ScriptKeyTap(1060, kZ);
+  game.backend.ScriptKeyTap(1060, kRight);
+  game.QuietTick();  // 1050
+  game.QuietTick();  // 1100: one step and one shot, made in front of the player and moved
+  EXPECT_EQ(game.Player().x, 15);
+  ASSERT_EQ(BareMainWindow::Entities(game.Main().ShotList).size(), 1u);
+  const Char& shot = *game.Main().ShotList->Pointer;
+  EXPECT_EQ(std::make_pair(shot.x, shot.y), std::make_pair(Integer{35}, Integer{217}));
+  EXPECT_EQ(game.Main().LastShotTime, 1100u);
+
+  game.backend.ScriptKeyTap(1110, kZ);
+  for (int i = 0; i < 3; ++i) game.QuietTick();  // 1150 in the cooldown; 1200, 1250 Z is up
+  EXPECT_EQ(game.Player().x, 15);
+  EXPECT_EQ(BareMainWindow::Entities(game.Main().ShotList).size(), 1u);
+  EXPECT_EQ(game.Main().LastShotTime, 1100u);
+}
+
+TEST(GameTick, PlayerStaysWithinItsBounds) {
+  Game game;
+  struct Run { int key; Integer Char::*axis; std::vector<Integer> firstSteps; Integer end; };
+  const Run runs[] = {{kRight, &Char::x, {15, 30, 45}, 480}, {kLeft, &Char::x, {465, 450}, 0},
+                      {kUp, &Char::y, {185, 170}, -10}, {kDown, &Char::y, {5, 20}, 305}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.key);
+    game.backend.ScriptKeyDown(game.backend.Ticks(), run.key);
+    std::vector<Integer> seen;
+    for (int i = 0; i < 40; ++i) {
+      game.QuietTick();
+      seen.push_back(game.Player().*run.axis);
+    }
+    game.backend.ScriptKeyUp(game.backend.Ticks(), run.key);
+    for (std::size_t i = 0; i < run.firstSteps.size(); ++i) EXPECT_EQ(seen[i], run.firstSteps[i]);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_EQ(std::abs(seen[i] - seen[i - 1]) % 15, 0);
+      EXPECT_TRUE(seen[i] >= -10 && seen[i] <= 480);
+    }
+    EXPECT_EQ(seen.back(), run.end);
+  }
+
+  struct Both { Integer x, after; };
+  for (const Both& b : {Both{0, 15}, Both{480, 480}, Both{240, 240}}) {
+    game.Player().x = b.x;
+    game.backend.ScriptKeyDown(game.backend.Ticks(), kLeft);
+    game.backend.ScriptKeyDown(game.backend.Ticks(), kRight);
+    game.QuietTick();
+    game.backend.ScriptKeyUp(game.backend.Ticks(), kLeft);
+    game.backend.ScriptKeyUp(game.backend.Ticks(), kRight);
+    EXPECT_EQ(game.Player().x, b.after) << "Left and Right from " << b.x;
+  }
+}
+
+// The score and armour line alone on black, and the top rows of a frame where it lies.
+PixelBuffer ScoreLine(const std::string& text) { return TextOnBlack(0, 5, text); }
+std::vector<std::uint32_t> Top(const PixelBuffer& frame) { return Region(frame, 0, 0, 500, 40); }
+
+TEST(GameTick, ScoreAndArmourLineIsWhiteTextAtTheTopLeft) {
+  EXPECT_EQ(ToAnsiCodePage(" 得点 0042  装甲 20").size(), 19u);
+  Game game;
+  game.Main().Score = 42;
+  game.QuietTick();
+  const std::vector<std::uint32_t> expected = Top(ScoreLine(" 得点 0042  装甲 20"));
+  const auto white = std::count(expected.begin(), expected.end(), 0xFFFFFFu);
+  EXPECT_GT(white, 100);
+  EXPECT_EQ(white + std::count(expected.begin(), expected.end(), 0u), static_cast<long>(expected.size()));
+  EXPECT_TRUE(Top(*game.backend.FindWindow("Kestrova Version 2.1")->lastFrame) == expected);
+}
+
+TEST(GameTick, ArmourCountsDownToZeroOnTheLastFrame) {
+  Game game;
+  for (int hit = 1; hit <= 21; ++hit) {
+    SCOPED_TRACE(hit);
+    game.Main().EnemyShotList->Make(112, Add<Integer>(game.Player().x, 20), game.Player().y);
+    game.QuietTick();
+    EXPECT_EQ(game.Main().Score, hit);
+    const std::string line = Format(hit, " 得点 0000 ") + " 装甲 " + std::to_string(std::max(20 - hit, 0));
+    // The last tick closes the window with its frame: the back buffer holds what it copied.
+    const PixelBuffer& frame = hit < 21 ? *game.backend.FindWindow("Kestrova Version 2.1")->lastFrame
+                                        : *gdi::BitmapPixels(gdi::SelectedBitmap(game.Main().BackDC->DC));
+    EXPECT_TRUE(Top(frame) == Top(ScoreLine(line)));
+  }
+  EXPECT_EQ(game.Main().GameMode, 2);
+  EXPECT_EQ(game.Main().Player->HP, 0);
+}
+
+TEST(GameTick, GameOverStepsRunInTheirOrder) {
+  ProbeProgram p;
+  p.StartGame();
+  ASSERT_TRUE(p.app.RunUntil(100));
+  ArrangeLastHit(p.main);
+  ASSERT_TRUE(p.app.RunUntil(150));
+  EXPECT_EQ(p.journal,
+            (std::vector<std::string>{
+                "game over window loads: last sound sndPlaySoundA moudameda!.wav -> 1; main open, "
+                "timer off, mode 1; game over window open",
+                "main window closing: last sound mciSendStringA close midifile -> 0; main open, "
+                "timer off, mode 1; game over window open"}));
+  EXPECT_EQ(p.backend.Sound().Traces().back(), "mciSendStringA status midifile mode -> 263");
+  EXPECT_EQ(p.main.GameMode, 2);
+  EXPECT_FALSE(p.main.Loaded());
+  EXPECT_EQ(p.backend.ActiveWindow(), p.backend.FindWindow("GameOver")->id);
+}
+
+TEST(GameTick, MusicPollRestartsTheTuneAfterItsLength) {
+  const std::uint32_t length = *MidiFileDurationMs(std::string(KESTROVA_SOURCE_DIR) + "/assets/Music.mid");
+  Game game;
+  const int ticks = static_cast<int>(length / 50) + 5;
+  for (int i = 0; i < ticks; ++i) game.QuietTick();
+  EXPECT_EQ(game.CountTraces("mciSendStringA status midifile mode"), static_cast<std::size_t>(ticks));
+  std::vector<std::uint32_t> plays;
+  for (const AudioCall& call : game.backend.Sound().Calls()) {
+    if (call.kind == AudioCall::Kind::PlayMusicFromStart) plays.push_back(*call.time);
+  }
+  // First tick, then the first tick at least the tune's length after it.
+  const std::uint32_t restart = 1050 + (length + 49) / 50 * 50;
+  EXPECT_EQ(plays, (std::vector<std::uint32_t>{1050, restart}));
+  EXPECT_EQ(game.CountTraces("mciSendStringA play midifile from 0 -> 0"), 2u);
+}
+
+TEST(GameTick, WithoutTheTuneEveryTickStillAsksAndTheGamePlaysOn) {
+  Game game(1000, kSpace, {"Picture.Bmp", "ite.wav", "vornel.wav", "moudameda!.wav"});
+  for (int i = 0; i < 30; ++i) game.Tick();
+  EXPECT_EQ(game.CountTraces("mciSendStringA open Music.mid type sequencer alias midifile -> 275"), 1u);
+  EXPECT_EQ(game.CountTraces("mciSendStringA status midifile mode -> 263"), 30u);
+  EXPECT_EQ(game.CountTraces("mciSendStringA play"), 0u);
+  EXPECT_EQ(game.Main().FrameCount, 30);
+  EXPECT_TRUE(game.Main().Timer1.Enabled());
+}
+
+}  // namespace

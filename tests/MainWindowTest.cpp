@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "GameFixture.h"
+#include "HeadlessProgram.h"
+#include "ProbeProgram.h"
+#include "platform/EmbeddedAssets.h"
+#include "platform/Picture.h"
+
+namespace {
+
+constexpr int kSpace = 32, kEnter = 13, kZ = 90, kQ = 81, kS = 83, kF11 = 122, kF2 = 113;
+const std::string kCaption = "Kestrova Version 2.1";
+const std::string kClose263 = "mciSendStringA close midifile -> 263";
+const std::string kClose0 = "mciSendStringA close midifile -> 0";
+const std::string kOpen = "mciSendStringA open Music.mid type sequencer alias midifile -> 0";
+const std::string kVornel = "sndPlaySoundA vornel.wav -> 1";
+
+// A key pressed and let go 1 ms from now; the program runs just past it.
+bool Press(HeadlessProgram& game, int key) {
+  game.backend.ScriptKeyTap(game.backend.Ticks() + 1, key);
+  return game.RunFor(2);
+}
+
+// The title screen as the form description places its pictures: black, and where two
+// overlap the one listed first on top.
+PixelBuffer ExpectedTitle() {
+  struct Placed { const char* asset; int left, top, width, height; };
+  const Placed top_to_bottom[] = {{"form1_image3.bmp", 65, 24, 370, 60},
+                                  {"form1_image1.bmp", 0, 0, 94, 269},
+                                  {"form1_image4.bmp", 80, 88, 376, 171},
+                                  {"form1_image2.bmp", 22, 275, 455, 45}};
+  PixelBuffer frame{500, 330, std::vector<std::uint32_t>(500 * 330, 0)};
+  for (int i = 3; i >= 0; --i) {
+    const Placed& p = top_to_bottom[i];
+    const PixelBuffer picture = DecodeBmp(EmbeddedAsset(p.asset));
+    EXPECT_EQ(picture.width, p.width) << p.asset;
+    EXPECT_EQ(picture.height, p.height) << p.asset;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        frame.pixels[static_cast<std::size_t>(p.top + y) * 500 + p.left + x] = picture.At(x, y);
+      }
+    }
+  }
+  return frame;
+}
+
+TEST(MainWindow, StartsFromAnotherFolderAndMakesItsOwnCurrent) {
+  HeadlessProgram game;
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  game.Start();
+  ASSERT_TRUE(game.RunFor(10));
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), game.Folder()));
+  EXPECT_TRUE(game.backend.MessageBoxes().empty());
+  EXPECT_TRUE(game.backend.FindWindow(kCaption)->shown);
+}
+
+TEST(MainWindow, WithoutASpriteSheetFileShowsTheMessageAndEnds) {
+  const bool asFolder[] = {false, true};
+  for (bool folder : asFolder) {
+    HeadlessProgram game({"ite.wav", "vornel.wav", "moudameda!.wav", "Music.mid"});
+    if (folder) std::filesystem::create_directory(game.Folder() / "Picture.Bmp");
+    game.Start();
+    EXPECT_FALSE(game.RunFor(1000)) << folder;
+    ASSERT_EQ(game.backend.MessageBoxes().size(), 1u);
+    EXPECT_EQ(game.backend.MessageBoxes()[0].title, kCaption);
+    EXPECT_EQ(game.backend.MessageBoxes()[0].text, "画像ﾌｧｲﾙが見つかりません");
+    EXPECT_EQ(game.app.ExitStatus(), 0);
+    EXPECT_TRUE(game.backend.ErrorReports().empty());
+    for (const auto& window : game.backend.Windows()) EXPECT_FALSE(window.shown);
+    EXPECT_EQ(game.backend.Sound().Traces(), std::vector<std::string>{kClose263});
+    EXPECT_EQ(game.Main().SpriteDC, nullptr);
+  }
+}
+
+TEST(MainWindow, ABrokenSpriteSheetEndsWithTheRuntimeErrorReport) {
+  HeadlessProgram game(std::vector<std::string>{});
+  std::ofstream(game.Folder() / "Picture.Bmp", std::ios::binary) << "BM this is no picture at all";
+  game.Start();
+  EXPECT_FALSE(game.RunFor(1000));
+  ASSERT_EQ(game.backend.ErrorReports().size(), 1u);
+  EXPECT_NE(game.backend.ErrorReports()[0].find("Run-time error '481'"), std::string::npos);
+  EXPECT_NE(game.app.ExitStatus(), 0);
+  for (const auto& window : game.backend.Windows()) EXPECT_FALSE(window.shown);
+}
+
+TEST(MainWindow, TitleScreenShowsTheFourPicturesAndNothingElse) {
+  HeadlessProgram game;
+  game.Start();
+  ASSERT_TRUE(game.RunFor(5000));
+  const auto* window = game.backend.FindWindow(kCaption);
+  ASSERT_TRUE(window->lastFrame.has_value());
+  const PixelBuffer expected = ExpectedTitle();
+  EXPECT_TRUE(window->lastFrame->pixels == expected.pixels);
+  // The banner lies whole over the strip's top right corner.
+  const PixelBuffer banner = DecodeBmp(EmbeddedAsset("form1_image3.bmp"));
+  for (int y = 24; y <= 83; ++y) {
+    for (int x = 65; x <= 93; ++x) ASSERT_EQ(window->lastFrame->At(x, y), banner.At(x - 65, y - 24));
+  }
+  EXPECT_FALSE(game.Main().Timer1.Enabled());
+  EXPECT_TRUE(game.Traces().empty());
+  EXPECT_EQ(game.Main().FrameCount, 0);
+}
+
+struct Snapshot {
+  int mode;
+  std::size_t players, shots, enemies, enemyShots;
+  int score, frameCount, level;
+  const Char* player;
+  std::uint32_t lastShot;
+  bool timer;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(Form1& f) {
+  return {f.GameMode, BareMainWindow::Entities(f.PlayerList).size(), BareMainWindow::Entities(f.ShotList).size(),
+          BareMainWindow::Entities(f.EnemyList).size(), BareMainWindow::Entities(f.EnemyShotList).size(),
+          f.Score, f.FrameCount, f.Level, f.Player.get(), f.LastShotTime, f.Timer1.Enabled()};
+}
+
+// The game-over mode as a retry leaves it: the window shown again with the last game's
+// lists, counters and player.
+void ArrangeGameOver(Form1& f) {
+  f.GameMode = 2;
+  f.ShotList->Make(96, 100, 100);
+  f.EnemyList->Make(0, 300, 100);
+  f.EnemyList->Make(224, 404, 50);
+  f.EnemyShotList->Make(112, 200, 100);
+  f.Score = 42;
+  f.FrameCount = 300;
+  f.Level = 2;
+  f.LastShotTime = 777;
+  auto lost = std::make_shared<Char>();
+  lost->Make(64, 30, 40);
+  f.Player = lost->Pointer;
+  f.Player->HP = 0;
+}
+
+TEST(MainWindow, KeyDownsMakeTheTransitionsOfTheGameModes) {
+  enum class Effect { None, Start, ReturnToTitle };
+  struct Row { int mode; int key; Effect effect; bool vornel; bool ends; };
+  const Row rows[] = {
+      {0, kSpace, Effect::Start, false, false}, {0, kEnter, Effect::Start, false, false},
+      {0, kZ, Effect::Start, true, false},      {0, kF11, Effect::Start, false, false},
+      {0, kF2, Effect::Start, false, false},    {0, kQ, Effect::Start, false, true},
+      {1, kEnter, Effect::None, false, false},  {1, kSpace, Effect::None, false, false},
+      {1, kZ, Effect::None, true, false},       {1, kQ, Effect::None, false, true},
+      {2, kEnter, Effect::ReturnToTitle, false, false}, {2, kSpace, Effect::None, false, false},
+      {2, kZ, Effect::None, true, false},       {2, kF11, Effect::None, false, false},
+      {2, kQ, Effect::None, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + std::to_string(row.mode) + " key " + std::to_string(row.key));
+    HeadlessProgram game;
+    game.Start();
+    ASSERT_TRUE(game.RunFor(10));
+    Form1& f = game.Main();
+    if (row.mode == 1) {
+      ASSERT_TRUE(Press(game, kSpace));
+    }
+    if (row.mode == 2) ArrangeGameOver(f);
+    game.backend.Sound().ClearTraces();
+    const Snapshot before = Take(f);
+
+    EXPECT_EQ(Press(game, row.key), !row.ends);
+
+    std::vector<std::string> sounds;
+    Snapshot expected = before;
+    switch (row.effect) {
+      case Effect::None:
+        break;
+      case Effect::Start: {
+        sounds = {kClose263, kOpen};
+        ASSERT_EQ(BareMainWindow::Entities(f.PlayerList).size(), 1u);
+        const Char& player = *f.PlayerList->Pointer;
+        EXPECT_EQ(f.Player.get(), &player);
+        EXPECT_EQ(std::tie(player.Kind, player.x, player.y, player.HP), std::make_tuple(Integer{64}, Integer{0}, Integer{200}, Byte{20}));
+        expected.mode = 1, expected.players = 1, expected.player = &player, expected.timer = true;
+        break;
+      }
+      case Effect::ReturnToTitle:
+        sounds = {kClose263};
+        expected.mode = 0, expected.shots = expected.enemies = expected.enemyShots = 0;
+        expected.score = expected.frameCount = expected.level = 0;
+        break;
+    }
+    if (row.vornel) sounds.push_back(kVornel);
+    if (row.ends) {
+      // Ending at once: the windows go without their closing handler.
+      EXPECT_TRUE(game.app.Ended());
+      EXPECT_EQ(game.app.ExitStatus(), 0);
+      expected.timer = false;
+    }
+    EXPECT_EQ(game.Traces(), sounds);
+    if (!row.ends) {
+      EXPECT_TRUE(Take(f) == expected);
+    }
+    EXPECT_EQ(f.GameMode, expected.mode);
+  }
+}
+
+TEST(MainWindow, AHeldZStartsOneGameAndSoundsOnEveryKeyDown) {
+  HeadlessProgram game;
+  game.backend.ScriptKeyHold(1000, kZ, 600);  // repeats at 500, 533, 566 and 599 ms
+  game.Start();
+  ASSERT_TRUE(game.RunFor(700));
+  EXPECT_EQ(game.CountTraces(kVornel), 5u);
+  EXPECT_EQ(game.CountTraces(kOpen), 1u);
+  EXPECT_EQ(game.Main().GameMode, 1);
+}
+
+TEST(MainWindow, LostGameRetryAndReturnToTheTitle) {
+  HeadlessProgram game;
+  game.Start();
+  ASSERT_TRUE(Press(game, kSpace));
+  ASSERT_TRUE(game.RunFor(100));
+  Form1& f = game.Main();
+  ArrangeLastHit(f);
+  game.backend.Sound().ClearTraces();
+  ASSERT_TRUE(game.RunFor(50));
+  EXPECT_EQ(game.Traces(), (std::vector<std::string>{"sndPlaySoundA ite.wav -> 1",
+                                                     "sndPlaySoundA moudameda!.wav -> 1", kClose0,
+                                                     "mciSendStringA status midifile mode -> 263"}));
+  ASSERT_EQ(f.GameMode, 2);
+  EXPECT_FALSE(f.Loaded());
+
+  const HDC spriteDC = f.SpriteDC->DC, backDC = f.BackDC->DC;
+  const HBITMAP spriteBitmap = gdi::SelectedBitmap(spriteDC), backBitmap = gdi::SelectedBitmap(backDC);
+  const int bitmaps = gdi::LiveBitmapCount();
+  const Char* lastPlayer = f.Player.get();
+  game.backend.Sound().ClearTraces();
+
+  ASSERT_TRUE(Press(game, kS));  // retry from the game-over window
+  EXPECT_EQ(f.SpriteDC->DC, spriteDC);
+  EXPECT_EQ(f.BackDC->DC, backDC);
+  EXPECT_NE(gdi::SelectedBitmap(spriteDC), spriteBitmap);
+  EXPECT_NE(gdi::SelectedBitmap(backDC), backBitmap);
+  EXPECT_EQ(gdi::BitmapPixels(backBitmap), nullptr);
+  EXPECT_EQ(gdi::LiveBitmapCount(), bitmaps);
+  EXPECT_FALSE(f.Timer1.Enabled());
+  EXPECT_TRUE(game.backend.FindWindow(kCaption)->lastFrame->pixels == ExpectedTitle().pixels);
+  EXPECT_FALSE(game.backend.FindWindow("GameOver")->open);
+  EXPECT_TRUE(game.Traces().empty());
+
+  ASSERT_TRUE(Press(game, kEnter));
+  EXPECT_EQ(game.Traces(), std::vector<std::string>{kClose263});
+  EXPECT_EQ(f.GameMode, 0);
+  EXPECT_EQ(f.Player.get(), lastPlayer);
+
+  ASSERT_TRUE(Press(game, kSpace));
+  EXPECT_EQ(f.GameMode, 1);
+  EXPECT_NE(f.Player.get(), lastPlayer);
+  EXPECT_EQ(f.Player, f.PlayerList->Pointer);
+}
+
+TEST(MainWindow, ClosedByHandDuringAGameItClosesTheTuneFirst) {
+  ProbeProgram p;
+  p.StartGame();
+  ASSERT_TRUE(p.app.RunUntil(120));
+  p.backend.ScriptCloseRequest(121, kCaption);
+  EXPECT_FALSE(p.app.RunUntil(200));
+  EXPECT_EQ(p.journal, std::vector<std::string>{
+      "main window closing: last sound " + kClose0 + "; main open, timer on, mode 1; game over window closed"});
+  EXPECT_FALSE(p.backend.FindWindow(kCaption)->open);
+  EXPECT_FALSE(p.backend.Sound().MusicPlaying());
+}
+
+}  // namespace
