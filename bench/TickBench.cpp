@@ -25,6 +25,7 @@ void Load(Form1& f) {
   }
   f.PlayerList->Pointer->HP = 20;
   f.Level = 1;
+  f.Score = 0;
   f.FrameCount = 5;  // the banner shows
 }
 

@@ -23,7 +23,7 @@ class FormsTest : public ::testing::Test {
   Application app{backend, kTitle, "/nonexistent/app"};
   std::vector<std::string> log;
 
-  std::string At() { return "@" + std::to_string(GetTickCount()); }
+  std::string At() { return std::string("@").append(std::to_string(GetTickCount())); }
 };
 
 TEST_F(FormsTest, ScriptedKeysComeBeforeTimerEventsDueAtTheSameTime) {

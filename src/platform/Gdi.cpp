@@ -166,19 +166,35 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
   if (operation != 0x00 && operation != 0xFF && operation != 0x55 && operation != 0xAA) return 0;
   const Span xs = Clip({x, static_cast<long long>(x) + width}, dest->width);
   const Span ys = Clip({y, static_cast<long long>(y) + height}, dest->height);
-  for (long long row = ys.begin; row < ys.end; ++row) {
-    std::uint32_t* line = dest->pixels.data() + row * dest->width;
-    for (long long col = xs.begin; col < xs.end; ++col) {
-      switch (operation) {
-        case 0x00: line[col] = 0x000000; break;
-        case 0xFF: line[col] = 0xFFFFFF; break;
-        case 0x55: line[col] = ~line[col] & 0xFFFFFFu; break;
-        default: break;
-      }
+  // One loop per operation, so each runs without a branch per pixel.
+  const auto eachRow = [&](auto&& apply) {
+    for (long long row = ys.begin; row < ys.end; ++row) {
+      std::uint32_t* line = dest->pixels.data() + row * dest->width;
+      apply(line + xs.begin, line + std::max(xs.begin, xs.end));
     }
+  };
+  switch (operation) {
+    case 0x00: eachRow([](std::uint32_t* b, std::uint32_t* e) { std::fill(b, e, 0x000000u); }); break;
+    case 0xFF: eachRow([](std::uint32_t* b, std::uint32_t* e) { std::fill(b, e, 0xFFFFFFu); }); break;
+    case 0x55:
+      eachRow([](std::uint32_t* b, std::uint32_t* e) {
+        for (; b < e; ++b) *b = ~*b & 0xFFFFFFu;
+      });
+      break;
+    default: break;
   }
   return 1;
 }
+
+namespace {
+// The rows never overlap (a copy within one bitmap goes through a staging row), which
+// lets the compiler vectorise the loop.
+template <typename Combine>
+void CombineRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict in, long long count,
+                Combine combine) {
+  for (long long c = 0; c < count; ++c) out[c] = combine(out[c], in[c]);
+}
+}  // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             std::uint32_t rop) {
@@ -197,20 +213,24 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   if (xs.begin >= xs.end || ys.begin >= ys.end) return 1;
 
   const long long cols = xs.end - xs.begin;
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(cols));  // source and dest may be one
-  for (long long r = ys.begin; r < ys.end; ++r) {
-    const std::uint32_t* in = from->pixels.data() + (r - dy) * from->width + (xs.begin - dx);
-    std::copy(in, in + cols, row.begin());
-    std::uint32_t* out = to->pixels.data() + r * to->width + xs.begin;
-    for (long long c = 0; c < cols; ++c) {
-      if (rop == SRCCOPY) {
-        out[c] = row[c];
-      } else if (rop == SRCAND) {
-        out[c] &= row[c];
-      } else {
-        out[c] |= row[c];
+  // A copy within one bitmap may overlap itself: read each source row before writing.
+  std::vector<std::uint32_t> staging(from == to ? static_cast<std::size_t>(cols) : 0);
+  const auto eachRow = [&](auto&& combine) {
+    for (long long r = ys.begin; r < ys.end; ++r) {
+      const std::uint32_t* in = from->pixels.data() + (r - dy) * from->width + (xs.begin - dx);
+      if (from == to) {
+        std::copy(in, in + cols, staging.begin());
+        in = staging.data();
       }
+      CombineRow(to->pixels.data() + r * to->width + xs.begin, in, cols, combine);
     }
+  };
+  if (rop == SRCCOPY) {
+    eachRow([](std::uint32_t, std::uint32_t s) { return s; });
+  } else if (rop == SRCAND) {
+    eachRow([](std::uint32_t d, std::uint32_t s) { return d & s; });
+  } else {
+    eachRow([](std::uint32_t d, std::uint32_t s) { return d | s; });
   }
   return 1;
 }

@@ -82,6 +82,8 @@ SdlAudio::SdlAudio(std::string soundFont) {
   // peaks near -3 dB, and a hit over loud bars clips.
   Mix_Volume(kEffectsChannel, kEffectsVolume);
   Mix_VolumeMusic(kMusicVolume);
+  // The title screen is silent: keep the mixer from running until something plays.
+  SDL_PauseAudio(1);
 
   const std::vector<std::uint8_t> chime = MakeChime();
   chime_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(chime.data(), static_cast<int>(chime.size())), 1);
@@ -103,6 +105,7 @@ SdlAudio::~SdlAudio() {
 }
 
 bool SdlAudio::PlayOnEffectsChannel(Mix_Chunk* chunk) {
+  SDL_PauseAudio(0);
   // Halting takes the mixer's lock, so once it returns the old chunk is free to go.
   Mix_HaltChannel(kEffectsChannel);
   Mix_FreeChunk(playing_);
@@ -132,6 +135,7 @@ bool SdlAudio::LoadMusic(const std::string& path) {
 
 bool SdlAudio::PlayMusicFromStart() {
   if (music_ == nullptr) return false;
+  SDL_PauseAudio(0);
   // A play after a halt resumes where the tune stopped in this mixer version: load the
   // tune afresh so that it really starts from its beginning.
   FreeMusic();
