@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <vector>
+
+#include "platform/FileBytes.h"
 
 namespace {
 
@@ -192,13 +193,7 @@ std::optional<std::uint32_t> MidiDurationMs(std::span<const std::uint8_t> data) 
 }
 
 std::optional<std::uint32_t> MidiFileDurationMs(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes) return std::nullopt;
-  in.seekg(0);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-  return MidiDurationMs(bytes);
+  const auto bytes = ReadFileBytes(path, kMaxFileBytes);
+  if (!bytes) return std::nullopt;
+  return MidiDurationMs(*bytes);
 }

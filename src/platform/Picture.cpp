@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "platform/FileBytes.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -187,12 +187,7 @@ PictureRef LoadPicture(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error)) {
     throw RuntimeError(ErrorNumber::FileNotFound, "File not found: " + path);
   }
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxFileBytes) Invalid();
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    Invalid();
-  }
-  return std::make_shared<Picture>(DecodeBmp(bytes));
+  const auto bytes = ReadFileBytes(path, kMaxFileBytes);
+  if (!bytes) Invalid();
+  return std::make_shared<Picture>(DecodeBmp(*bytes));
 }

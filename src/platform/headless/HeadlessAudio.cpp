@@ -1,10 +1,10 @@
 #include "platform/headless/HeadlessAudio.h"
 
 #include <algorithm>
-#include <fstream>
 #include <span>
 #include <vector>
 
+#include "platform/FileBytes.h"
 #include "platform/MidiFile.h"
 
 namespace {
@@ -53,15 +53,9 @@ std::optional<std::uint32_t> WaveLengthMs(std::span<const std::uint8_t> d) {
 }
 
 std::optional<std::uint32_t> WaveFileLengthMs(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxWaveBytes) return std::nullopt;
-  in.seekg(0);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-  return WaveLengthMs(bytes);
+  const auto bytes = ReadFileBytes(path, kMaxWaveBytes);
+  if (!bytes) return std::nullopt;
+  return WaveLengthMs(*bytes);
 }
 
 }  // namespace
