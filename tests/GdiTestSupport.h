@@ -1,10 +1,7 @@
 #pragma once
 // Small helpers shared by the drawing tests.
-#include <iconv.h>
-
 #include <cstdint>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,24 +42,8 @@ class Canvas {
   HGDIOBJ old_;
 };
 
-// UTF-8 to code page 932, as the game hands its text to TextOutA.
-inline std::string ToCp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* to = out.data();
-  std::size_t toLeft = out.size();
-  const std::size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible");
-  out.resize(out.size() - toLeft);
-  return out;
-}
-
-// Writes pixels as a 24-bit bottom-up BMP, for a person to look at.
-inline void WriteBmp(const PixelBuffer& image, const std::string& path) {
+// Pixels as an uncompressed 24-bit bottom-up BMP file.
+inline std::vector<std::uint8_t> EncodeBmp(const PixelBuffer& image) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(image.width) * 3 + 3) & ~3u;
   const std::uint32_t dataSize = stride * static_cast<std::uint32_t>(image.height);
   std::vector<std::uint8_t> bytes(54 + dataSize, 0);
@@ -88,6 +69,12 @@ inline void WriteBmp(const PixelBuffer& image, const std::string& path) {
       row[3 * x + 2] = static_cast<std::uint8_t>(p >> 16);
     }
   }
+  return bytes;
+}
+
+// Writes pixels as a BMP file, for a person to look at.
+inline void WriteBmp(const PixelBuffer& image, const std::string& path) {
+  const std::vector<std::uint8_t> bytes = EncodeBmp(image);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GdiTestSupport.h"
+#include "platform/CodePage.h"
 #include "platform/Gdi.h"
 #include "platform/Picture.h"
 #include "platform/Runtime.h"
@@ -11,12 +12,11 @@
 namespace {
 
 using testsupport::Canvas;
-using testsupport::ToCp932;
 
 constexpr const char* kFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 std::string ScoreLine(int score, int armour) {
-  return ToCp932(Format(score, " 得点 0000 ") + " 装甲 " + std::to_string(armour));
+  return ToAnsiCodePage(Format(score, " 得点 0000 ") + " 装甲 " + std::to_string(armour));
 }
 
 struct Box {
@@ -63,7 +63,7 @@ TEST(GdiTextOut, TransparentTextChangesOnlyGlyphPixelsToTheTextColour) {
 }
 
 TEST(GdiTextOut, DifferentCharactersDrawDifferentShapes) {
-  const std::string characters[] = {ToCp932("得"), ToCp932("点"), ToCp932("装"), ToCp932("甲"),
+  const std::string characters[] = {ToAnsiCodePage("得"), ToAnsiCodePage("点"), ToAnsiCodePage("装"), ToAnsiCodePage("甲"),
                                     "0", "8"};
   std::vector<std::vector<std::uint32_t>> shapes;
   for (const auto& c : characters) {
