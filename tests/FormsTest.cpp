@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -118,6 +120,8 @@ TEST_F(FormsTest, LoadThatClosesItsWindowEndsWithoutShowingIt) {
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_EQ(backend.MessageBoxes()[0].title, kTitle);
   EXPECT_EQ(backend.MessageBoxes()[0].text, "画像ﾌｧｲﾙが見つかりません");
+  // The text also goes to the terminal.
+  EXPECT_EQ(backend.ErrorReports(), std::vector<std::string>{std::string(kTitle) + ": 画像ﾌｧｲﾙが見つかりません"});
   ASSERT_EQ(backend.Windows().size(), 1u);
   EXPECT_FALSE(backend.Windows()[0].shown);
   EXPECT_EQ(backend.Windows()[0].frameCount, 0);
@@ -141,22 +145,38 @@ TEST_F(FormsTest, EndStopsEverythingAtOnce) {
   EXPECT_FALSE(main.Loaded());
 }
 
-TEST_F(FormsTest, RuntimeErrorIsReportedAndEndsWithFailure) {
-  TestForm main(Describe("Main", 10, 10, 50, true));
-  int timers = 0;
-  main.onTimer = [&] { ++timers; };
-  main.onKeyDown = [&](Integer) { main.score = Add<Integer>(32767, 1); };
-  backend.ScriptKeyDown(70, 90);
-  app.Start(main);
-  EXPECT_FALSE(app.RunUntil(1000));
-  EXPECT_EQ(app.ExitStatus(), 1);
-  EXPECT_EQ(timers, 1);
-  ASSERT_EQ(backend.MessageBoxes().size(), 1u);
-  EXPECT_EQ(backend.MessageBoxes()[0].title, kTitle);
-  EXPECT_EQ(backend.MessageBoxes()[0].text, "Run-time error '6':\n\nOverflow");
-  ASSERT_EQ(backend.ErrorReports().size(), 1u);
-  EXPECT_NE(backend.ErrorReports()[0].find("Run-time error '6'"), std::string::npos);
-  EXPECT_TRUE(backend.OpenWindows().empty());
+// A failing handler, its error's report, which ends the program with a failure status.
+struct FailureCase {
+  const char* name;
+  std::function<void(TestForm&)> fail;
+  const char* report;
+};
+
+TEST(FormsFailure, AnyErrorInAHandlerIsReportedAndEndsWithFailure) {
+  const FailureCase cases[] = {
+      {"overflow", [](TestForm& form) { form.score = Add<Integer>(32767, 1); }, "Run-time error '6':\n\nOverflow"},
+      {"a fault below the runtime", [](TestForm&) { throw std::logic_error("no such thing"); },
+       "Run-time error '51':\n\nInternal error: no such thing"},
+      {"not even an exception", [](TestForm&) { throw 42; }, "Run-time error '51':\n\nInternal error"},
+  };
+  for (const FailureCase& c : cases) {
+    HeadlessBackend backend;
+    Application app{backend, kTitle, "/nonexistent/app"};
+    TestForm main(Describe("Main", 10, 10, 50, true));
+    int timers = 0;
+    main.onTimer = [&] { ++timers; };
+    main.onKeyDown = [&](Integer) { c.fail(main); };
+    backend.ScriptKeyDown(70, 90);
+    app.Start(main);
+    EXPECT_FALSE(app.RunUntil(1000)) << c.name;
+    EXPECT_EQ(app.ExitStatus(), 1) << c.name;
+    EXPECT_EQ(timers, 1) << c.name;
+    ASSERT_EQ(backend.MessageBoxes().size(), 1u) << c.name;
+    EXPECT_EQ(backend.MessageBoxes()[0].title, kTitle);
+    EXPECT_EQ(backend.MessageBoxes()[0].text, c.report) << c.name;
+    EXPECT_EQ(backend.ErrorReports(), std::vector<std::string>{std::string(kTitle) + ": " + c.report}) << c.name;
+    EXPECT_TRUE(backend.OpenWindows().empty()) << c.name;
+  }
 }
 
 TEST_F(FormsTest, InvalidPictureInADescriptionIsAReportedError) {

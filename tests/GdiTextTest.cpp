@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GdiTestSupport.h"
+#include "ScratchFolder.h"
 #include "platform/CodePage.h"
 #include "platform/Gdi.h"
 #include "platform/Picture.h"
@@ -121,7 +122,7 @@ TEST(GdiTextOut, MissingFontDrawsNothingAndFails) {
   EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "AB", 2), 1);
 }
 
-// A whole frame as the game composes it, written beside the tests for a person to look at.
+// A whole frame as the game composes it, written to a file and read back.
 TEST(GdiFrame, ComposedFrameRoundTripsThroughABmpFile) {
   // A small sheet in the game's layout: a 32-pixel ship at kind 64, a 16-pixel shot at 96.
   PixelBuffer sheet = testsupport::Filled(128, 192, 0xFFFFFF);
@@ -160,9 +161,11 @@ TEST(GdiFrame, ComposedFrameRoundTripsThroughABmpFile) {
   EXPECT_EQ(back.At(64, 217), 0xFF4040u);  // a shot
   EXPECT_EQ(back.At(499, 329), 0x2060FFu);  // the clipped ship in the corner
 
-  testsupport::WriteBmp(back.pixels(), "composed-frame.bmp");
-  EXPECT_EQ(LoadPicture("composed-frame.bmp") != nullptr, true);
-  const PictureRef picture = LoadPicture("composed-frame.bmp");
+  const testsupport::ScratchFolder folder;
+  const std::string file = folder / "composed-frame.bmp";
+  testsupport::WriteBmp(back.pixels(), file);
+  const PictureRef picture = LoadPicture(file);
+  ASSERT_NE(picture, nullptr);
   EXPECT_EQ(gdi::BitmapPixels(picture->Handle())->pixels, back.pixels().pixels);
 }
 

@@ -67,8 +67,12 @@ TEST(MainWindow, WithoutASpriteSheetFileShowsTheMessageAndEnds) {
     ASSERT_EQ(game.backend.MessageBoxes().size(), 1u);
     EXPECT_EQ(game.backend.MessageBoxes()[0].title, kCaption);
     EXPECT_EQ(game.backend.MessageBoxes()[0].text, "画像ﾌｧｲﾙが見つかりません");
-    EXPECT_EQ(game.app.ExitStatus(), 0);
-    EXPECT_TRUE(game.backend.ErrorReports().empty());
+    // The shell hears of it: a failure status, and which file was looked for where.
+    EXPECT_EQ(game.app.ExitStatus(), 1);
+    const std::string looked = "cannot start: the file \"Picture.Bmp\" was not found in the folder " +
+                               game.Folder().string();
+    EXPECT_EQ(game.backend.ErrorReports(),
+              (std::vector<std::string>{kCaption + ": " + looked, kCaption + ": 画像ﾌｧｲﾙが見つかりません"}));
     for (const auto& window : game.backend.Windows()) EXPECT_FALSE(window.shown);
     EXPECT_EQ(game.backend.Sound().Traces(), std::vector<std::string>{kClose263});
     EXPECT_EQ(game.Main().SpriteDC, nullptr);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Runtime.h"
@@ -174,6 +175,33 @@ TEST_F(PictureFiles, MissingFileAndBadFileRaiseTheirErrors) {
     EXPECT_EQ(e.Number(), ErrorNumber::InvalidPicture);
   }
   EXPECT_EQ(gdi::LiveBitmapCount(), before);
+}
+
+// The error number LoadPicture raises, found in a child process that has no right to
+// read what root could (so the test holds when run as root too); 0 for none.
+int ErrorLoadingWithoutPrivileges(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(255);
+    try {
+      LoadPicture(path);
+    } catch (const RuntimeError& e) {
+      _exit(static_cast<int>(e.Number()));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PictureFiles, UnreadableFileIsAPermissionError) {
+  const std::string path = Write("Picture.Bmp", Seed("p24.bmp"));
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  EXPECT_EQ(ErrorLoadingWithoutPrivileges(path), static_cast<int>(ErrorNumber::PermissionDenied));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+  EXPECT_EQ(ErrorLoadingWithoutPrivileges(path), 0) << "readable again";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -73,9 +74,10 @@ class GameFolder {
 // The game running on a display; killed if a test leaves it running.
 class RunningGame {
  public:
-  RunningGame(const fs::path& folder, const std::string& display) : display_(display) {
+  RunningGame(const fs::path& folder, const std::string& display)
+      : display_(display), log_(folder / "output.txt") {
     const std::string executable = (folder / "kestrova").string();
-    const std::string log = (folder / "output.txt").string();
+    const std::string log = log_.string();
     pid_ = fork();
     if (pid_ == 0) {
       // Started from another folder: the game finds its files beside itself.
@@ -109,6 +111,12 @@ class RunningGame {
   }
 
   std::string X(const std::string& command) const { return Shell("DISPLAY=" + display_ + " " + command); }
+
+  // What the program has written to stdout and stderr so far.
+  std::string Output() const {
+    std::ifstream in(log_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
 
   // The id of the window with exactly this caption, once it is there.
   std::optional<std::string> WaitForWindow(const std::string& caption, std::chrono::milliseconds limit) const {
@@ -158,6 +166,7 @@ class RunningGame {
   }
 
   std::string display_;
+  fs::path log_;
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
@@ -281,7 +290,14 @@ TEST_F(RealWindow, MissingSpriteSheetShowsTheMessageAndEnds) {
   EXPECT_GT(Lit(shot, 0, 0, shot.width, shot.height), 100);  // it has drawn its text and button
   EXPECT_EQ(game.WaitForExit(300ms), std::nullopt) << "it ended without waiting for OK";
   game.Keys(*box, "key Return");
-  EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0));
+  // A program that could not start says so to its shell, and on stderr says why.
+  EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(1));
+  const std::string output = game.Output();
+  EXPECT_NE(output.find("Kestrova Version 2.1: cannot start: the file \"Picture.Bmp\" was not found in the folder " +
+                        fs::canonical(folder.Path()).string() + "\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Kestrova Version 2.1: 画像ﾌｧｲﾙが見つかりません\n"), std::string::npos) << output;
   EXPECT_EQ(game.X("xdotool search --name '^" + kMain + "$' 2>/dev/null"), "");
 }
 

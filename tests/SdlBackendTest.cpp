@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlBackend.h"
 
-#include <SDL_keycode.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <time.h>
 
 #include "XvfbServer.h"
 #include "platform/headless/HeadlessAudio.h"
@@ -42,14 +44,57 @@ std::optional<InputEvent> WaitFor(SdlBackend& backend, std::uint32_t ms, Want wa
   return std::nullopt;
 }
 
-TEST(SdlBackend, WithoutADisplaySaysSo) {
+// The message NoDisplayError carries with DISPLAY set this way (unset when null).
+std::string NoDisplayMessage(const char* display) {
   const char* saved = std::getenv("DISPLAY");
-  const std::string display = saved ? saved : "";
-  unsetenv("DISPLAY");
+  const std::string restore = saved ? saved : "";
+  if (display != nullptr) setenv("DISPLAY", display, 1);
+  else unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   HeadlessAudio audio;
-  EXPECT_THROW(SdlBackend backend(audio), NoDisplayError);
-  if (saved) setenv("DISPLAY", display.c_str(), 1);
+  std::string message = "no error";
+  try {
+    SdlBackend backend(audio);
+  } catch (const NoDisplayError& error) {
+    message = error.what();
+  }
+  if (saved) setenv("DISPLAY", restore.c_str(), 1);
+  else unsetenv("DISPLAY");
+  return message;
+}
+
+TEST(SdlBackend, WithoutADisplaySaysWhy) {
+  EXPECT_EQ(NoDisplayMessage(nullptr), "no window system to show windows on (DISPLAY is not set)");
+  // A display number no server listens on.
+  int dead = 900;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(dead))) ++dead;
+  std::string display = ":";
+  display += std::to_string(dead);
+  EXPECT_EQ(NoDisplayMessage(display.c_str()), "the display \"" + display + "\" (DISPLAY) could not be opened");
+}
+
+// Processor time this process has used, in milliseconds.
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+TEST(SdlBackend, AFailingEventWaitDoesNotSpin) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  HeadlessAudio audio;
+  SdlBackend backend(audio);
+  // With the event queue shut down every wait fails at once.
+  while (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  const double before = CpuMilliseconds();
+  const std::uint32_t start = backend.Ticks();
+  EXPECT_EQ(backend.WaitEvent(start + 400), std::nullopt);
+  const double used = CpuMilliseconds() - before;
+  const auto waited = static_cast<double>(backend.Ticks() - start);
+  SDL_InitSubSystem(SDL_INIT_EVENTS);
+  unsetenv("SDL_VIDEODRIVER");
+  // Spinning would use about as much processor time as the wait took.
+  EXPECT_LT(used, waited / 4) << used << " ms of processor time in " << waited << " ms";
 }
 
 TEST(SdlBackend, RealWindowUnderXvfbTakesAKey) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
+
 namespace soundfiles {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -89,26 +91,13 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh folder under the system's temporary folder, removed with its files at the end.
-class ScratchFolder {
+// A scratch folder that also writes a file into itself.
+class ScratchFolder : public testsupport::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-sound-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
   std::string Write(const std::string& name, const Bytes& bytes) const {
-    WriteFile(path_ / name, bytes);
+    WriteFile(Path() / name, bytes);
     return *this / name;
   }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace soundfiles

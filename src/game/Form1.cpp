@@ -42,6 +42,8 @@ void Form1::Form_Load() {
     SetTextColor(BackDC->DC, 0xFFFFFF);
     Show();
   } else {
+    // A program that could not start must not report success to its shell.
+    ReportMissingFile("Picture.Bmp");
     MsgBox("画像ﾌｧｲﾙが見つかりません");
     Close();
   }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "platform/EmbeddedAssets.h"
@@ -167,9 +168,7 @@ void Application::Dispatch(const std::function<void()>& handler) {
   if (state_->ended) return;
   // No handler of the program catches an error: it is reported here and ends the program.
   const auto fail = [this](ErrorNumber number, const std::string& description) {
-    const std::string text = ErrorText(static_cast<int>(number), description);
-    backend_.MessageBox(state_->title, text);
-    backend_.ReportError(state_->title + ": " + text);
+    ShowMessage(ErrorText(static_cast<int>(number), description));
     Finish(1);
   };
   try {
@@ -182,6 +181,13 @@ void Application::Dispatch(const std::function<void()>& handler) {
     return;
   } catch (const std::bad_alloc&) {
     fail(ErrorNumber::OutOfMemory, "Out of memory");
+    return;
+  } catch (const std::exception& error) {
+    // A fault below the runtime, not one of its own errors: reported the same way.
+    fail(ErrorNumber::InternalError, std::string("Internal error: ") + error.what());
+    return;
+  } catch (...) {
+    fail(ErrorNumber::InternalError, "Internal error");
     return;
   }
   PresentChanged();
@@ -200,9 +206,21 @@ void Application::PresentChanged() {
   }
 }
 
+void Application::ShowMessage(const std::string& text) {
+  // Said on stderr first, so a player who started the program from a terminal reads it
+  // there while the box waits.
+  backend_.ReportError(state_->title + ": " + text);
+  backend_.MessageBox(state_->title, text);
+}
+
+void Application::ReportFailure(const std::string& text) {
+  backend_.ReportError(state_->title + ": " + text);
+  state_->exitStatus = 1;
+}
+
 void Application::Finish(int exitStatus) {
   state_->ended = true;
-  state_->exitStatus = exitStatus;
+  state_->exitStatus = std::max(state_->exitStatus, exitStatus);
   // Ending at once: the windows go without any handler.
   while (!state_->open.empty()) state_->open.front()->Destroy();
 }
@@ -217,9 +235,12 @@ Application& Running() {
 }
 }  // namespace
 
-void MsgBox(const std::string& text) {
-  Application& app = Running();
-  app.GetBackend().MessageBox(app.Title(), text);
+void MsgBox(const std::string& text) { Running().ShowMessage(text); }
+
+void ReportMissingFile(const std::string& name) {
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  Running().ReportFailure("cannot start: the file \"" + name + "\" was not found in the folder " + folder);
 }
 
 Integer GetAsyncKeyState(int virtualKey) { return Running().Keys().Query(virtualKey); }

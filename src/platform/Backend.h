@@ -63,7 +63,8 @@ class Backend {
 
   // Blocks until the player dismisses the box.
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;
-  // A runtime error report, after the message box: the real backend writes it to stderr.
+  // A line for a player who started the program from a terminal (a message box's text, a
+  // runtime error, why the program cannot start): the real backend writes it to stderr.
   virtual void ReportError(const std::string& text) = 0;
 
   virtual AudioOutput& Audio() = 0;

@@ -105,8 +105,13 @@ class Form {
 // Ends the program at once: no closing or release handler runs.
 [[noreturn]] void End();
 
-// A message box with an OK button, bearing the program title; waits for OK.
+// A message box with an OK button, bearing the program title; waits for OK. Its text also
+// goes to stderr.
 void MsgBox(const std::string& text);
+
+// A file the program cannot start without is not in the current folder: says on stderr
+// which one and where it was looked for, and makes the program end with a failure status.
+void ReportMissingFile(const std::string& name);
 
 // The folder of the running executable (from /proc/self/exe).
 std::string ExecutableFolder();
@@ -153,6 +158,11 @@ class Application {
   const std::string& Title() const;
   const std::string& Path() const;
   KeyState& Keys();
+
+  // A message box bearing the program title, its text also said on stderr.
+  void ShowMessage(const std::string& text);
+  // Says on stderr why the program fails; once it ends, its exit status is non-zero.
+  void ReportFailure(const std::string& text);
 
  private:
   friend class Form;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/FileBytes.h"
 #include "platform/Runtime.h"
 
@@ -186,6 +188,9 @@ PictureRef LoadPicture(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     throw RuntimeError(ErrorNumber::FileNotFound, "File not found: " + path);
+  }
+  if (access(path.c_str(), R_OK) != 0) {
+    throw RuntimeError(ErrorNumber::PermissionDenied, "Permission denied: " + path);
   }
   const auto bytes = ReadFileBytes(path, kMaxFileBytes);
   if (!bytes) Invalid();

@@ -15,7 +15,9 @@ enum class ErrorNumber : int {
   InvalidProcedureCall = 5,
   Overflow = 6,
   OutOfMemory = 7,
+  InternalError = 51,
   FileNotFound = 53,
+  PermissionDenied = 70,
   PathNotFound = 76,
   InvalidPicture = 481,
 };

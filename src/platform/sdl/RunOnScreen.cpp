@@ -12,5 +12,9 @@ int RunOnScreen(AudioOutput& audio, Form& startup, const std::string& title) {
   } catch (const NoDisplayError& error) {
     std::fprintf(stderr, "Kestrova: cannot open a window: %s\n", error.what());
     return 1;
+  } catch (const std::exception& error) {
+    // A failure outside every handler, such as the window system's: said, not aborted on.
+    std::fprintf(stderr, "Kestrova: %s\n", error.what());
+    return 1;
   }
 }

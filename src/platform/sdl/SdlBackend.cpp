@@ -42,6 +42,21 @@ std::optional<InputEvent> Translate(const SDL_Event& e) {
 
 SDL_Window* WindowOf(WindowId window) { return SDL_GetWindowFromID(static_cast<Uint32>(window)); }
 
+// Why no window system took us, naming the display that was asked for.
+std::string NoWindowSystem() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* display = SDL_getenv(variable);
+    if (display != nullptr && *display != '\0') {
+      return std::string("the display \"") + display + "\" (" + variable + ") could not be opened";
+    }
+  }
+  return "no window system to show windows on (DISPLAY is not set)";
+}
+
+// A pause before waiting again when a wait for events came back empty-handed: a wait
+// that keeps failing must not spin a core.
+constexpr std::int32_t kRetryPauseMs = 10;
+
 }  // namespace
 
 SdlBackend::SdlBackend(AudioOutput& audio) : audio_(audio) {
@@ -55,7 +70,7 @@ SdlBackend::SdlBackend(AudioOutput& audio) : audio_(audio) {
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
-    throw NoDisplayError("no window system to show windows on (DISPLAY is not set)");
+    throw NoDisplayError(NoWindowSystem());
   }
 }
 
@@ -74,7 +89,12 @@ std::optional<InputEvent> SdlBackend::WaitEvent(std::optional<std::uint32_t> dea
       got = left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e);
       if (!got && left <= 0) return std::nullopt;
     }
-    if (!got) continue;  // woke a little early: wait out the rest
+    if (!got) {
+      // Woke a little early, or the wait failed: pause briefly, then wait out the rest.
+      const std::int32_t left = deadline ? static_cast<std::int32_t>(*deadline - Ticks()) : kRetryPauseMs;
+      SDL_Delay(static_cast<Uint32>(std::clamp(left, 0, kRetryPauseMs)));
+      continue;
+    }
     if (auto event = Translate(e)) return event;
   }
 }
@@ -127,9 +147,8 @@ void SdlBackend::Present(WindowId window, const PixelBuffer& client) {
 }
 
 void SdlBackend::MessageBox(const std::string& title, const std::string& text) {
-  if (SDL_ShowSimpleMessageBox(0, title.c_str(), text.c_str(), nullptr) != 0) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  }
+  // Without a box the player still has the text, which went to stderr before it.
+  SDL_ShowSimpleMessageBox(0, title.c_str(), text.c_str(), nullptr);
 }
 
 void SdlBackend::ReportError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
