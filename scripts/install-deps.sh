@@ -8,8 +8,10 @@ packages=(
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   # the real backend: windows, sound, MIDI, text
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig1-dev
   timgm6mb-soundfont fonts-ipafont-gothic
+  # a second Japanese font, for the tests of the font lookup without IPA Gothic
+  fonts-vlgothic
   # running and checking the game without a screen or speakers
   xvfb xfonts-base xdotool imagemagick sox x11-utils
   # the asset generator

@@ -52,7 +52,7 @@ HBITMAP SelectedBitmap(HDC hdc);
 // Live objects in the table, for leak checks.
 int LiveBitmapCount();
 int LiveDCCount();
-// The TrueType font TextOutA draws with (IPA Gothic by default); a font that cannot be
+// The TrueType font TextOutA draws with (IPA Gothic when it is there); a font that cannot be
 // opened makes TextOutA draw nothing and fail.
 void SetTextFont(const std::string& path);
 }  // namespace gdi

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "platform/FontLookup.h"
 #include "platform/Gdi.h"
 #include "platform/GdiDetail.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 // IPA Gothic at this size has a line about 16 pixels high, like a desktop's default font.
 constexpr int kPointSize = 16;
-constexpr const char* kDefaultFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 // The glyph shapes are drawn without blending, as a raster font would: a pixel takes the
 // text colour when the glyph covers at least half of it and is left alone otherwise.
 constexpr std::uint32_t kCoverageThreshold = 128;
@@ -47,7 +47,7 @@ class TextResources {
     font_ = nullptr;
   }
 
-  std::string path_ = kDefaultFont;
+  std::string path_ = TextFontPath();
   TTF_Font* font_ = nullptr;
   bool fontFailed_ = false;
   bool ttfStarted_ = false;
