@@ -14,6 +14,8 @@ packages=(
   fonts-vlgothic
   # running and checking the game without a screen or speakers
   xvfb xfonts-base xdotool imagemagick sox x11-utils
+  # checking the installed desktop entry
+  desktop-file-utils
   # the asset generator
   python3 python3-pil fonts-dejavu-core
 )

@@ -11,16 +11,6 @@ from assetgen.bmp import bmp8, bmp24  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
-DESKTOP = """[Desktop Entry]
-Type=Application
-Name=Kestrova
-Comment=Side-scrolling shooter
-Exec=/usr/local/lib/kestrova/kestrova
-Icon=kestrova
-Terminal=false
-Categories=Game;ArcadeGame;
-"""
-
 
 def write(name, data):
     path = os.path.join(ROOT, name)
@@ -53,7 +43,6 @@ def main():
     palette, indices, png = pictures.icon()
     write("embedded/icon.bmp", bmp8(32, 32, palette, indices))
     png.save(os.path.join(ROOT, "icon.png"), optimize=False)
-    write("kestrova.desktop", DESKTOP.encode())
 
     write("ite.wav", sounds.wav(sounds.hit()))
     write("vornel.wav", sounds.wav(sounds.fire()))

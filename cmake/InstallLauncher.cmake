@@ -1,0 +1,21 @@
+# Runs at install time, once the prefix is known: bin/kestrova, a relative link to the
+# program (which finds its data files beside its real path), and the desktop entry whose
+# Exec names that link. Expects KESTROVA_DESKTOP_TEMPLATE.
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+
+file(MAKE_DIRECTORY "${root}/bin")
+message(STATUS "Installing: ${root}/bin/kestrova")
+file(CREATE_LINK ../lib/kestrova/kestrova "${root}/bin/kestrova" SYMBOLIC)
+
+# The Exec key's quoting: the path in double quotes, with \ " ` $ escaped inside them,
+# then \ escaped again as in every string value, and % doubled.
+set(exec "${CMAKE_INSTALL_PREFIX}/bin/kestrova")
+string(REPLACE "\\" "\\\\" exec "${exec}")
+string(REPLACE "\"" "\\\"" exec "${exec}")
+string(REPLACE "`" "\\`" exec "${exec}")
+string(REPLACE "$" "\\$" exec "${exec}")
+string(REPLACE "\\" "\\\\" exec "${exec}")
+string(REPLACE "%" "%%" exec "${exec}")
+set(KESTROVA_EXEC "\"${exec}\"")
+message(STATUS "Installing: ${root}/share/applications/kestrova.desktop")
+configure_file("${KESTROVA_DESKTOP_TEMPLATE}" "${root}/share/applications/kestrova.desktop" @ONLY)

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs the build under a fresh prefix (with a blank in its name), checks the layout and
+# the desktop entry, and starts the installed game from another folder on an X server of
+# its own, without any font, like a minimal system: it must play on, say so once, and end
+# with Q. Usage: install-test.sh <cmake> <build dir>
+set -euo pipefail
+cmake=${1:?usage: install-test.sh <cmake> <build dir>}
+build=${2:?usage: install-test.sh <cmake> <build dir>}
+for tool in Xvfb xdotool desktop-file-validate; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb=
+game=
+cleanup() {
+  [ -n "$game" ] && kill -9 "$game" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix="$work/a prefix"
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+# The program and its data together, and a relative link to it in bin.
+for f in kestrova Picture.Bmp ite.wav vornel.wav 'moudameda!.wav' Music.mid; do
+  [ -f "$prefix/lib/kestrova/$f" ] || fail "lib/kestrova/$f is missing"
+done
+[ "$(readlink "$prefix/bin/kestrova")" = ../lib/kestrova/kestrova ] || fail "bin/kestrova is no relative link"
+[ -x "$prefix/bin/kestrova" ] || fail "bin/kestrova does not lead to the program"
+
+# A valid desktop entry whose Exec is the link and whose icon is where Icon= looks.
+entry="$prefix/share/applications/kestrova.desktop"
+desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+grep -qx 'Icon=kestrova' "$entry" || fail "Icon= is not kestrova"
+[ -f "$prefix/share/icons/hicolor/32x32/apps/kestrova.png" ] || fail "no icon in the hicolor theme"
+exec_value=$(sed -n 's/^Exec=//p' "$entry")
+exec_value=${exec_value//\\\\/\\}  # the string-level escape; the rest is shell-like quoting
+eval "set -- $exec_value"
+[ $# -eq 1 ] && [ "$1" = "$prefix/bin/kestrova" ] || fail "Exec names '$*', not the installed link"
+
+# No font at all: a configuration with an empty font folder.
+mkdir "$work/fonts"
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>$work/fonts</dir><cachedir>$work/cache</cachedir></fontconfig>
+CONF
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -1 "$work/display")"
+[ "$display" != ":" ] || fail "Xvfb did not start"
+
+(cd / && DISPLAY=$display SDL_AUDIODRIVER=dummy FONTCONFIG_FILE="$work/fonts.conf" \
+  exec "$1" >"$work/output.txt" 2>&1) &
+game=$!
+window=
+for _ in $(seq 100); do
+  window=$(DISPLAY=$display xdotool search --name '^Kestrova Version 2.1$' 2>/dev/null | head -1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no main window: $(cat "$work/output.txt")"
+# Take off, so the score line is drawn for a while, then quit.
+DISPLAY=$display xdotool windowfocus --sync "$window" key space sleep 0.5 key q
+for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$game" || status=$?
+game=
+[ "$status" -eq 0 ] || fail "the installed game ended with status $status: $(cat "$work/output.txt")"
+said=$(grep -c 'no font found; the score line and the level banner will be missing' "$work/output.txt" || true)
+[ "$said" -eq 1 ] || fail "the missing font was said $said times: $(cat "$work/output.txt")"
+echo "installed under '$prefix', validated, started from / and ended with Q"
