@@ -89,6 +89,26 @@ TEST(GameTick, PlayerStaysWithinItsBounds) {
   }
 }
 
+TEST(GameTick, ATapAtABoundIsPolledAllTheSame) {
+  // The key is polled before the bound is read, so the tap is used up at the bound and
+  // does not move the player later.
+  struct Case { int key; Integer x, y; };
+  const Case cases[] = {{kLeft, 0, 150}, {kRight, 480, 150}, {kUp, 240, -10}, {kDown, 240, 305}};
+  Game game;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    game.Player().x = c.x;
+    game.Player().y = c.y;
+    game.backend.ScriptKeyTap(game.backend.Ticks() + 10, c.key);
+    game.QuietTick();
+    EXPECT_EQ(std::make_pair(game.Player().x, game.Player().y), std::make_pair(c.x, c.y));
+    game.Player().x = 240;
+    game.Player().y = 150;
+    game.QuietTick();
+    EXPECT_EQ(std::make_pair(game.Player().x, game.Player().y), std::make_pair(Integer{240}, Integer{150}));
+  }
+}
+
 // The score and armour line alone on black, and the top rows of a frame where it lies.
 PixelBuffer ScoreLine(const std::string& text) { return TextOnBlack(0, 5, text); }
 std::vector<std::uint32_t> Top(const PixelBuffer& frame) { return Region(frame, 0, 0, 500, 40); }
