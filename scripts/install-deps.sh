@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   timgm6mb-soundfont fonts-ipafont-gothic
   # running and checking the game without a screen or speakers
-  xvfb xfonts-base xdotool imagemagick sox x11-utils
+  xvfb xfonts-base xdotool imagemagick sox x11-utils x11-xserver-utils
   # the asset generator
   python3 python3-pil fonts-dejavu-core
 )
