@@ -84,6 +84,15 @@ TEST_F(ListPass, KindThirtyTwoDriftsByTheCosineOfTheScore) {
   }
 }
 
+TEST_F(ListPass, ARaisedScoreSteersTheKindThirtyTwoEnemiesAfterIt) {
+  Add(form.PlayerList, 64, 100, 282);
+  Char& later = Add(form.EnemyList, 32, 300, 100);
+  Add(form.EnemyList, 128, 100, 0);  // first in the list: swings to 282 onto the player and stays
+  form.UpdateChars(form.EnemyList, form.PlayerList);
+  EXPECT_EQ(form.Score, 1);
+  EXPECT_EQ(later.y, 104);  // 7 cos(1) rounds to 4; with the score the pass began with, 7
+}
+
 TEST_F(ListPass, BossSwingsWithTheFrameCountAndNeverMovesSideways) {
   struct Case { Long frame; Integer y; };
   // From 5002 on, frames where the swing in single precision lands on another pixel: the
