@@ -66,9 +66,6 @@ constexpr KeyRun kKeyRuns[] = {
     {SDLK_QUOTE, SDLK_QUOTE, 222},
 };
 
-}  // namespace
-
-namespace {
 // Keys without a virtual-key code (accented letters, most punctuation of other layouts, the
 // Japanese input keys) get 256 + their scancode. Virtual-key codes stop at 255, so these
 // never meet a letter (65-90) or a code the game compares (13, 37-40, 81, 83, 90); scancodes
@@ -76,6 +73,7 @@ namespace {
 // have no key character: they match no letter.
 constexpr int kPlaceCodeBase = 256;
 static_assert(kPlaceCodeBase + SDL_NUM_SCANCODES - 1 <= 32767);
+
 }  // namespace
 
 int VirtualKeyFromSdl(int sdlKeycode) {
