@@ -13,7 +13,7 @@ packages=(
   # a second Japanese font, for the tests of the font lookup without IPA Gothic
   fonts-vlgothic
   # running and checking the game without a screen or speakers
-  xvfb xfonts-base xdotool imagemagick sox x11-utils
+  xvfb xfonts-base xdotool imagemagick sox x11-utils x11-xserver-utils
   # checking the installed desktop entry
   desktop-file-utils
   # the asset generator

@@ -89,6 +89,67 @@ TEST(GameTick, PlayerStaysWithinItsBounds) {
   }
 }
 
+TEST(GameTick, ATapAtABoundIsPolledAllTheSame) {
+  // The key is polled before the bound is read, so the tap is used up at the bound and
+  // does not move the player later.
+  struct Case { int key; Integer x, y; };
+  const Case cases[] = {{kLeft, 0, 150}, {kRight, 480, 150}, {kUp, 240, -10}, {kDown, 240, 305}};
+  Game game;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    game.Player().x = c.x;
+    game.Player().y = c.y;
+    game.backend.ScriptKeyTap(game.backend.Ticks() + 10, c.key);
+    game.QuietTick();
+    EXPECT_EQ(std::make_pair(game.Player().x, game.Player().y), std::make_pair(c.x, c.y));
+    game.Player().x = 240;
+    game.Player().y = 150;
+    game.QuietTick();
+    EXPECT_EQ(std::make_pair(game.Player().x, game.Player().y), std::make_pair(Integer{240}, Integer{150}));
+  }
+}
+
+TEST(GameTick, PassesRunInTheirOrderBeforeTheSchedule) {
+  ResetRnd();
+  std::vector<float> r(2000);
+  for (float& v : r) v = Rnd();
+  Game game;  // draws the same sequence from its start
+  Form1& f = game.Main();
+  int fired = 0, spawned = 0;
+  for (Long frame = 20; frame < 150; ++frame) {
+    SCOPED_TRACE(frame);
+    f.ShotList->Pointer = nullptr;
+    f.EnemyList->Pointer = nullptr;
+    f.EnemyShotList->Pointer = nullptr;
+    f.FrameCount = frame;
+    // The shot flies to 120 and is tested where the enemy stands, 135, out of reach; moved
+    // first, the enemy would be at 128, within it.
+    const CharRef enemy = (f.EnemyList->Make(0, 135, 50), f.EnemyList->Pointer);
+    f.ShotList->Make(96, 100, 50);
+    // The enemy draws in the fourth pass, then the schedule.
+    const std::size_t i = RndDrawCount();
+    const bool fires = r[i] > 0.85f, spawns = static_cast<double>(r[i + 1]) > 0.9;
+    game.Tick();
+    EXPECT_EQ(RndDrawCount() - i, spawns ? 4u : 2u);
+    EXPECT_EQ(f.Score, 0);
+    EXPECT_EQ(f.ShotList->Pointer->x, 120);
+    EXPECT_EQ(std::make_pair(enemy->x, enemy->y), std::make_pair(Integer{128}, Integer{57}));
+    const auto enemies = BareMainWindow::Entities(f.EnemyList);
+    ASSERT_EQ(enemies.size(), spawns ? 2u : 1u);
+    EXPECT_EQ(enemies[0]->x, spawns ? 500 : 128);  // made after the passes: not yet moved
+    // A shot fired in the fourth pass is first moved in the next tick.
+    const auto shots = BareMainWindow::Entities(f.EnemyShotList);
+    ASSERT_EQ(shots.size(), fires ? 1u : 0u);
+    if (fires) {
+      EXPECT_EQ(std::make_pair(shots[0]->x, shots[0]->y), std::make_pair(Integer{128}, Integer{67}));
+    }
+    fired += fires;
+    spawned += spawns;
+  }
+  EXPECT_GT(fired, 5);
+  EXPECT_GT(spawned, 5);
+}
+
 // The score and armour line alone on black, and the top rows of a frame where it lies.
 PixelBuffer ScoreLine(const std::string& text) { return TextOnBlack(0, 5, text); }
 std::vector<std::uint32_t> Top(const PixelBuffer& frame) { return Region(frame, 0, 0, 500, 40); }

@@ -80,6 +80,26 @@ TEST(GdiTextOut, DifferentCharactersDrawDifferentShapes) {
   }
 }
 
+TEST(GdiTextOut, DrawsOnlyCountBytesOfALongerString) {
+  // What the count cuts off must not show: each drawing equals the drawing of its prefix.
+  struct Case { std::string bytes; int count; };
+  const Case cases[] = {{"A8B", 1}, {ToAnsiCodePage("得点"), 2}, {ScoreLine(42, 20) + "99", 19}};
+  const auto draw = [](const std::string& bytes, int count) {
+    Canvas canvas(200, 24, 0);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    SetTextColor(canvas.dc(), 0xFFFFFF);
+    EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, bytes.data(), count), 1);
+    return canvas.pixels().pixels;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string prefix = c.bytes.substr(0, static_cast<std::size_t>(c.count));
+    const auto cut = draw(c.bytes, c.count);
+    EXPECT_EQ(cut, draw(prefix, static_cast<int>(prefix.size())));
+    EXPECT_NE(cut, draw(c.bytes, static_cast<int>(c.bytes.size())));
+  }
+}
+
 TEST(GdiTextOut, OpaqueModeFillsTheTextBoxWithTheBackgroundColour) {
   Canvas canvas(60, 30, 0x123456);  // default DC: opaque, black text on white
   ASSERT_EQ(TextOutA(canvas.dc(), 2, 3, "AB", 2), 1);

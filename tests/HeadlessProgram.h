@@ -60,5 +60,7 @@ class HeadlessProgram {
  public:
   HeadlessBackend backend;
   Application app;
-  Program program;
+  // Shared, so that a test can let go of it as the real program does.
+  std::shared_ptr<Program> programState = std::make_shared<Program>();
+  Program& program = *programState;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "GameFixture.h"
@@ -83,9 +84,22 @@ TEST_F(ListPass, KindThirtyTwoDriftsByTheCosineOfTheScore) {
   }
 }
 
+TEST_F(ListPass, ARaisedScoreSteersTheKindThirtyTwoEnemiesAfterIt) {
+  Add(form.PlayerList, 64, 100, 282);
+  Char& later = Add(form.EnemyList, 32, 300, 100);
+  Add(form.EnemyList, 128, 100, 0);  // first in the list: swings to 282 onto the player and stays
+  form.UpdateChars(form.EnemyList, form.PlayerList);
+  EXPECT_EQ(form.Score, 1);
+  EXPECT_EQ(later.y, 104);  // 7 cos(1) rounds to 4; with the score the pass began with, 7
+}
+
 TEST_F(ListPass, BossSwingsWithTheFrameCountAndNeverMovesSideways) {
   struct Case { Long frame; Integer y; };
-  const Case cases[] = {{0, 282}, {15, 117}, {30, -48}, {161, 50}, {162, 66}};
+  // From 5002 on, frames where the swing in single precision lands on another pixel: the
+  // angle, the cosine or the sum rounded to single.
+  const Case cases[] = {{0, 282},     {15, 117},    {30, -48},   {161, 50},
+                        {162, 66},    {5002, 9},    {7607, 148}, {8619, 16},
+                        {61268, 249}};
   for (const Case& c : cases) {
     form.EnemyList->Pointer = nullptr;
     form.FrameCount = c.frame;
@@ -126,6 +140,47 @@ TEST_F(ListPass, OneDrawPerEnemyInListOrderAndShotsFollowTheDraws) {
   }
 }
 
+// Positions the generator so that its next number is `draw`, a multiple of 2^-24 as all of
+// its numbers are.
+void NextDrawWillBe(double draw) {
+  ResetRnd();
+  std::uint64_t before = 0;
+  while (static_cast<double>(Rnd()) != draw) before = RndDrawCount();
+  ResetRnd();
+  while (RndDrawCount() < before) Rnd();
+}
+
+TEST_F(ListPass, FireTestsKeepTheirPrecision) {
+  // Draws where single and double precision part: 0.85 in single is 14260634 / 2^24, just
+  // above 0.85 in double; the others lie where r + Level / 10 passes 0.85 in double but
+  // rounds onto 0.85 in single.
+  struct Case { Integer kind; Byte level; double draw; bool fires; };
+  const Case cases[] = {
+      {0, 0, 14260634 / 16777216.0, false},   // single: r > 0.85f, and r equals it
+      {32, 3, 14260634 / 16777216.0, false},  // the level plays no part for small enemies
+      {0, 0, 14260635 / 16777216.0, true},
+      {128, 0, 14260634 / 16777216.0, true},  // double: above 0.85
+      {128, 1, 12582912 / 16777216.0, false},  // 0.75 + 0.1 is not above 0.85 in double
+      {224, 2, 10905191 / 16777216.0, true},
+      {320, 3, 9227469 / 16777216.0, true},
+      {416, 4, 7549747 / 16777216.0, false},
+      {416, 4, 7549748 / 16777216.0, true},
+      {512, 5, 5872026 / 16777216.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", level " << int{c.level} << ", draw " << c.draw);
+    form.EnemyList->Pointer = nullptr;
+    form.EnemyShotList->Pointer = nullptr;
+    form.Level = c.level;
+    Add(form.EnemyList, c.kind, 300, 100);
+    NextDrawWillBe(c.draw);
+    const std::uint64_t drawn = RndDrawCount();
+    form.UpdateChars(form.EnemyList, nullptr);
+    EXPECT_EQ(RndDrawCount(), drawn + 1);
+    EXPECT_EQ(Entities(form.EnemyShotList).size(), c.fires ? 1u : 0u);
+  }
+}
+
 TEST_F(ListPass, OverlapUsesTheSizeOfWhicheverStartsFirst) {
   // The shot moves 20 to the right before the test; the boss is the target and stays.
   struct Case { Integer shotX, shotY, bossX, bossY; bool hit; };
@@ -162,6 +217,31 @@ TEST_F(ListPass, AShotHitsOnlyTheNewestOfTwoEnemiesItOverlaps) {
   EXPECT_EQ(enemies[0], &older);
   (void)newer;
   EXPECT_EQ(form.Score, 1);
+}
+
+TEST_F(ListPass, TheScanStopsWhenTheShotIsRemoved) {
+  // Enemies behind the boss overlap the shot too; after the hit that removes the shot they
+  // are no longer its targets, whether the hit removed the boss or not.
+  for (const Byte bossHP : {Byte{0}, Byte{5}}) {
+    SCOPED_TRACE(int{bossHP});
+    form.ShotList->Pointer = nullptr;
+    form.EnemyList->Pointer = nullptr;
+    form.Score = 0;
+    Char& behind = Add(form.EnemyList, 0, 112, 100);
+    Char& next = Add(form.EnemyList, 0, 112, 100);
+    Char& boss = Add(form.EnemyList, 128, 112, 100);
+    boss.HP = bossHP;
+    Char& trailing = Add(form.ShotList, 96, 10, 300);
+    Add(form.ShotList, 96, 90, 100);
+    form.UpdateChars(form.ShotList, form.EnemyList);
+    EXPECT_EQ(form.Score, 1);
+    const auto enemies = Entities(form.EnemyList);
+    EXPECT_EQ(std::count(enemies.begin(), enemies.end(), &boss), bossHP > 0 ? 1 : 0);
+    EXPECT_EQ(std::count(enemies.begin(), enemies.end(), &next), 1);
+    EXPECT_EQ(std::count(enemies.begin(), enemies.end(), &behind), 1);
+    EXPECT_EQ(Entities(form.ShotList), std::vector<const Char*>{&trailing});
+    EXPECT_EQ(trailing.x, 10);
+  }
 }
 
 TEST_F(ListPass, TheShotAfterARemovedShotSkipsOnePass) {

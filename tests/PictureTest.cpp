@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,79 @@ TEST(BmpDecode, GarbageIsInvalid) {
   }
 }
 
+// A file with a plain 40-byte header (no compression, no bit fields), then the palette
+// and the rows, bottom-up, as given.
+std::vector<std::uint8_t> PlainBmp(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                                   std::uint32_t colorsUsed, const std::vector<std::uint8_t>& palette,
+                                   const std::vector<std::uint8_t>& rows) {
+  std::vector<std::uint8_t> b(54 + palette.size() + rows.size(), 0);
+  std::copy(palette.begin(), palette.end(), b.begin() + 54);
+  std::copy(rows.begin(), rows.end(), b.begin() + 54 + static_cast<std::ptrdiff_t>(palette.size()));
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 10, static_cast<std::uint32_t>(54 + palette.size()));
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<std::uint32_t>(width));
+  Put32(b, 22, static_cast<std::uint32_t>(height));
+  b[26] = 1;
+  b[28] = static_cast<std::uint8_t>(bitCount);
+  Put32(b, 46, colorsUsed);
+  Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+  return b;
+}
+
+TEST(BmpDecode, PlainSixteenAndThirtyTwoBitFilesUseTheirFixedLayouts) {
+  struct Case { const char* what; std::uint16_t bits; std::vector<std::uint8_t> row; std::vector<std::uint32_t> pixels; };
+  const Case cases[] = {
+      // 5-5-5; the top bit is unused
+      {"16", 16, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x10, 0xC2}, {0xFF0000, 0x00FF00, 0x0000FF, 0x848484}},
+      // blue, green, red and an unused byte
+      {"32", 32, {0x10, 0x20, 0x30, 0xFF, 0xFF, 0, 0, 0x80, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0},
+       {0x302010, 0x0000FF, 0xFF0000, 0x00FF00}},
+  };
+  for (const Case& c : cases) {
+    const PixelBuffer p = DecodeBmp(PlainBmp(4, 1, c.bits, 0, {}, c.row));
+    EXPECT_EQ(p.pixels, c.pixels) << c.what;
+  }
+}
+
+TEST(BmpDecode, AShortPaletteLeavesTheOtherIndicesBlack) {
+  const std::vector<std::uint8_t> two = {0x33, 0x22, 0x11, 0, 0xCC, 0xBB, 0xAA, 0};
+  const PixelBuffer eight = DecodeBmp(PlainBmp(4, 1, 8, 2, two, {1, 0, 7, 255}));
+  EXPECT_EQ(eight.pixels, (std::vector<std::uint32_t>{0xAABBCC, 0x112233, 0, 0}));
+  const PixelBuffer four = DecodeBmp(PlainBmp(4, 1, 4, 2, two, {0x10, 0xF1, 0, 0}));
+  EXPECT_EQ(four.pixels, (std::vector<std::uint32_t>{0xAABBCC, 0x112233, 0, 0xAABBCC}));
+  // More colours claimed than the depth has: only the depth's own are read.
+  const PixelBuffer one = DecodeBmp(PlainBmp(2, 1, 1, 300, two, {0x80, 0, 0, 0}));
+  EXPECT_EQ(one.pixels, (std::vector<std::uint32_t>{0xAABBCC, 0x112233}));
+}
+
+TEST(BmpDecode, EachSizeLimitHoldsOnItsOwn) {
+  // 1-bit files that hold all their rows, so that only the limit can refuse them.
+  const auto oneBit = [](std::int32_t width, std::int32_t height) {
+    const std::size_t stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    return PlainBmp(width, height, 1, 2, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0},
+                    std::vector<std::uint8_t>(stride * static_cast<std::size_t>(height), 0xFF));
+  };
+  struct Case { const char* what; std::int32_t width, height; bool valid; };
+  const Case cases[] = {
+      {"widest", 16384, 1, true},   {"too wide", 16385, 1, false},
+      {"highest", 1, 16384, true},  {"too high", 1, 16385, false},
+      {"too many pixels", 16384, 4097, false},  // 2^26 + 16384, each edge within its limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes = oneBit(c.width, c.height);
+    if (c.valid) {
+      const PixelBuffer p = DecodeBmp(bytes);
+      EXPECT_EQ(p.pixels.size(), static_cast<std::size_t>(c.width) * c.height);
+      EXPECT_EQ(p.pixels.back(), 0xFFFFFFu);
+    } else {
+      EXPECT_TRUE(RaisesInvalidPicture(bytes));
+    }
+  }
+}
+
 struct HeaderPatch {
   const char* what;
   const char* seed;
@@ -153,6 +227,15 @@ TEST_F(PictureFiles, LoadedPictureHoldsItsBitmapUntilReleased) {
   picture.reset();
   EXPECT_EQ(gdi::BitmapPixels(handle), nullptr);
   EXPECT_EQ(gdi::LiveBitmapCount(), before);
+}
+
+TEST_F(PictureFiles, AFileLargerThanAnyPictureWeTakeIsNotRead) {
+  // A sound picture with a sparse tail to one byte past 4 * 2^26 + 2^20, more than the
+  // largest picture we take can need: refused without being read.
+  const std::uintmax_t most = 4 * (std::uintmax_t{1} << 26) + (1 << 20);
+  const std::string path = Write("big.bmp", Seed("p24.bmp"));
+  std::filesystem::resize_file(path, most + 1);
+  EXPECT_THROW(LoadPicture(path), RuntimeError);
 }
 
 TEST_F(PictureFiles, MissingFileAndBadFileRaiseTheirErrors) {

@@ -271,6 +271,34 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
   EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0));
 }
 
+TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
+  if (!fs::exists("/usr/bin/xmodmap")) GTEST_SKIP() << "xmodmap is not installed";
+  // é where a German keyboard has <, and the Japanese 変換 key: neither has a
+  // virtual-key code.
+  for (const char* key : {"eacute", "Henkan"}) {
+    SCOPED_TRACE(key);
+    GameFolder folder(true);
+    RunningGame game(folder.Path(), server_->Display());
+    const auto main = game.WaitForWindow(kMain, 10s);
+    ASSERT_TRUE(main) << "no main window";
+    const auto title = PollFor<bool>(3s, [&]() -> std::optional<bool> {
+      if (Mismatches(game.Screenshot(*main, "title"), "form1_image3.bmp", 65, 24) != 0) return std::nullopt;
+      return true;
+    });
+    ASSERT_TRUE(title) << "the title banner does not show";
+    // While the game is connected, so the server keeps the mapping.
+    game.X("xmodmap -e 'keycode 94 = eacute'");
+    game.Keys(*main, std::string("key ") + key);
+    const auto playing = PollFor<bool>(3s, [&]() -> std::optional<bool> {
+      if (Lit(game.Screenshot(*main, key), 65, 24, 370, 60) > 500) return std::nullopt;
+      return true;
+    });
+    EXPECT_TRUE(playing) << "the game did not start";
+    game.Keys(*main, "key q");
+    EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0));
+  }
+}
+
 TEST_F(RealWindow, MissingSpriteSheetShowsTheMessageAndEnds) {
   GameFolder folder(false);
   RunningGame game(folder.Path(), server_->Display());

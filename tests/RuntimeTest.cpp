@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -33,17 +34,31 @@ TEST(IntegerRules, EachWidthOverflowsJustPastItsLimits) {
   EXPECT_TRUE(RaisesOverflow([] { Narrow<Long>(-2147483649LL); }));
 }
 
-TEST(IntegerRules, RealToIntegerRoundsHalvesToEven) {
+TEST(IntegerRules, RealToIntegerRoundsHalvesToEvenInEveryRoundingMode) {
   struct Case { double in; long long out; };
-  const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2},
-                        {0.49999, 0}, {0.50001, 1}, {329.5, 330}, {6.999, 7}, {-7.5, -8}};
-  for (const Case& c : cases) EXPECT_EQ(Round<Integer>(c.in), c.out) << c.in;
-  EXPECT_EQ(Round<Byte>(0.5f), 0);
-  EXPECT_EQ(Round<Byte>(0.75f), 1);
-  EXPECT_TRUE(RaisesOverflow([] { Round<Integer>(32767.5); }));
-  EXPECT_EQ(Round<Integer>(-32768.5), -32768);
-  EXPECT_TRUE(RaisesOverflow([] { Round<Byte>(-0.6); }));
-  EXPECT_TRUE(RaisesOverflow([] { Round<Integer>(std::nan("")); }));
+  const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+                        {0.49999, 0}, {0.50001, 1}, {329.5, 330}, {6.999, 7}, {-7.5, -8},
+                        {0.49999999999999994, 0}, {2.5000000000000004, 3}, {-6.499999999999999, -6},
+                        {4503599627370495.5, 4503599627370496}, {-4503599627370495.5, -4503599627370496}};
+  const int previous = std::fegetround();
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const Case& c : cases) {
+      volatile double in = c.in;  // computed at run time, under the mode
+      EXPECT_EQ(RoundHalfEven(in), static_cast<double>(c.out)) << c.in;
+    }
+    volatile float half = 0.5f, threeQuarters = 0.75f;
+    EXPECT_EQ(Round<Byte>(half), 0);
+    EXPECT_EQ(Round<Byte>(threeQuarters), 1);
+    EXPECT_EQ(Round<Integer>(329.5), 330);
+    EXPECT_TRUE(RaisesOverflow([] { Round<Integer>(32767.5); }));
+    EXPECT_EQ(Round<Integer>(-32768.5), -32768);
+    EXPECT_TRUE(RaisesOverflow([] { Round<Byte>(-0.6); }));
+    EXPECT_TRUE(RaisesOverflow([] { Round<Integer>(std::nan("")); }));
+    EXPECT_TRUE(RaisesOverflow([] { Round<Long>(HUGE_VAL); }));
+  }
+  std::fesetround(previous);
 }
 
 TEST(Rnd, SameSequenceEveryRunWithinZeroToOne) {

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <time.h>
 
 #include "XvfbServer.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/Runtime.h"
 #include "platform/sdl/SdlKeys.h"
 
 namespace {
@@ -34,6 +36,30 @@ TEST(SdlKeys, MapToWindowsVirtualKeys) {
   for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.sdl), c.vk) << c.sdl;
 }
 
+TEST(SdlKeys, KeysWithoutAVirtualKeyAreKnownByTheirPlace) {
+  struct Case { int sdl; int scancode; int code; };
+  const Case cases[] = {
+      {SDLK_z, SDL_SCANCODE_W, 90},                      // a layout's letter is the letter
+      {0xE9, SDL_SCANCODE_NONUSBACKSLASH, 256 + 100},    // é
+      {0xDF, SDL_SCANCODE_MINUS, 256 + 45},              // ß
+      {SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, 256 + 100},
+      {SDLK_HASH, SDL_SCANCODE_NONUSHASH, 256 + 50},
+      {SDLK_CARET, SDL_SCANCODE_EQUALS, 256 + 46},
+      {SDLK_AT, SDL_SCANCODE_LEFTBRACKET, 256 + 47},
+      {SDLK_COLON, SDL_SCANCODE_APOSTROPHE, 256 + 52},
+      {SDLK_UNKNOWN, SDL_SCANCODE_INTERNATIONAL4, 256 + 138},  // 変換
+      {SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY, 256 + SDL_SCANCODE_AUDIOPLAY},
+      {SDLK_UNKNOWN, SDL_NUM_SCANCODES - 1, 256 + 511},
+  };
+  for (const Case& c : cases) {
+    const int code = KeyCodeFromSdl(c.sdl, c.scancode);
+    EXPECT_EQ(code, c.code) << c.sdl;
+    if (code > 255) {
+      EXPECT_EQ(KeyChar(Narrow<Integer>(code)), "");
+    }
+  }
+}
+
 // Events until the deadline passes, looking for the first that satisfies `want`.
 template <typename Want>
 std::optional<InputEvent> WaitFor(SdlBackend& backend, std::uint32_t ms, Want want) {
@@ -43,6 +69,39 @@ std::optional<InputEvent> WaitFor(SdlBackend& backend, std::uint32_t ms, Want wa
   }
   return std::nullopt;
 }
+
+// The virtual-key codes of the next `count` key-downs within the time.
+std::vector<int> KeyDowns(SdlBackend& backend, std::size_t count, std::uint32_t ms) {
+  std::vector<int> downs;
+  WaitFor(backend, ms, [&](const InputEvent& e) {
+    if (e.type == InputEvent::Type::KeyDown) downs.push_back(e.virtualKey);
+    return downs.size() == count;
+  });
+  return downs;
+}
+
+// The real backend on an X server of its own, with a window shown and given time to map.
+class OnXvfb : public ::testing::Test {
+ protected:
+  void OpenShownWindow(const WindowSpec& spec) {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xmodmap"}) {
+      if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    server_ = std::make_unique<Xvfb>();
+    ASSERT_FALSE(server_->Display().empty());
+    setenv("DISPLAY", server_->Display().c_str(), 1);
+    backend_ = std::make_unique<SdlBackend>(audio_);
+    window_ = backend_->OpenWindow(spec);
+    backend_->ActivateWindow(window_);
+  }
+  void Settle() { WaitFor(*backend_, 300, [](const InputEvent&) { return false; }); }
+  std::string X(const std::string& command) const { return Shell("DISPLAY=" + server_->Display() + " " + command); }
+
+  std::unique_ptr<Xvfb> server_;
+  HeadlessAudio audio_;
+  std::unique_ptr<SdlBackend> backend_;
+  WindowId window_ = 0;
+};
 
 // The message NoDisplayError carries with DISPLAY set this way (unset when null).
 std::string NoDisplayMessage(const char* display) {
@@ -97,16 +156,7 @@ TEST(SdlBackend, AFailingEventWaitDoesNotSpin) {
   EXPECT_LT(used, waited / 4) << used << " ms of processor time in " << waited << " ms";
 }
 
-TEST(SdlBackend, RealWindowUnderXvfbTakesAKey) {
-  if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/xdotool")) {
-    GTEST_SKIP() << "Xvfb and xdotool are not installed";
-  }
-  Xvfb server;
-  ASSERT_FALSE(server.Display().empty());
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  HeadlessAudio audio;
-  SdlBackend backend(audio);
-
+TEST_F(OnXvfb, RealWindowTakesAKey) {
   WindowSpec spec;
   spec.caption = "Mission Completed！";
   spec.clientWidth = 370;
@@ -114,30 +164,50 @@ TEST(SdlBackend, RealWindowUnderXvfbTakesAKey) {
   PixelBuffer icon{32, 32, std::vector<std::uint32_t>(32 * 32, 0xFF000000u)};
   icon.pixels[0] = 0x0000FF;
   spec.icon = &icon;
-  const WindowId window = backend.OpenWindow(spec);
-  backend.ActivateWindow(window);
+  OpenShownWindow(spec);
+  if (IsSkipped() || HasFatalFailure()) return;
   PixelBuffer frame{370, 300, std::vector<std::uint32_t>(370 * 300, 0x00FF00)};
-  backend.Present(window, frame);
-  WaitFor(backend, 300, [](const InputEvent&) { return false; });
+  backend_->Present(window_, frame);
+  Settle();
 
-  const std::string env = "DISPLAY=" + server.Display() + " ";
-  const std::string id = Shell(env + "xdotool search --name 'Mission Completed' | head -1");
+  const std::string id = X("xdotool search --name 'Mission Completed' | head -1");
   ASSERT_FALSE(id.empty());
-  const std::string geometry = Shell(env + "xdotool getwindowgeometry " + id);
+  const std::string geometry = X("xdotool getwindowgeometry " + id);
   EXPECT_NE(geometry.find("Geometry: 370x300"), std::string::npos) << geometry;
-  EXPECT_EQ(Shell(env + "xdotool getwindowname " + id), "Mission Completed！");
+  EXPECT_EQ(X("xdotool getwindowname " + id), "Mission Completed！");
 
-  Shell(env + "xdotool windowfocus --sync " + id + " key --delay 20 shift+s F2");
-  std::vector<int> downs;
-  WaitFor(backend, 1500, [&](const InputEvent& e) {
-    if (e.type == InputEvent::Type::KeyDown) downs.push_back(e.virtualKey);
-    return downs.size() == 3;
-  });
-  EXPECT_EQ(downs, (std::vector<int>{16, 83, 113}));
+  X("xdotool windowfocus --sync " + id + " key --delay 20 shift+s F2");
+  EXPECT_EQ(KeyDowns(*backend_, 3, 1500), (std::vector<int>{16, 83, 113}));
 
-  backend.CloseWindow(window);
-  WaitFor(backend, 200, [](const InputEvent&) { return false; });
-  EXPECT_EQ(Shell(env + "xdotool search --name 'Mission Completed'"), "");
+  backend_->CloseWindow(window_);
+  Settle();
+  EXPECT_EQ(X("xdotool search --name 'Mission Completed'"), "");
+}
+
+TEST_F(OnXvfb, EveryKeyOfOtherLayoutsArrives) {
+  WindowSpec spec;
+  spec.caption = "Keys";
+  spec.clientWidth = 100;
+  spec.clientHeight = 100;
+  OpenShownWindow(spec);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Settle();
+
+  // A German and French row on the US keymap of the server: é on the key beside the left
+  // Shift, ä and ß where ' and - are; the Japanese input keys are in the keymap already.
+  X("xmodmap -e 'keycode 94 = eacute' -e 'keycode 48 = adiaeresis' -e 'keycode 20 = ssharp'");
+  const std::string id = X("xdotool search --name '^Keys$' | head -1");
+  ASSERT_FALSE(id.empty());
+  X("xdotool windowfocus --sync " + id + " key --delay 20 eacute adiaeresis ssharp Henkan Muhenkan Hiragana_Katakana z");
+  std::vector<int> downs = KeyDowns(*backend_, 7, 3000);
+  ASSERT_EQ(downs.size(), 7u);
+  EXPECT_EQ(downs.back(), 90);
+  downs.pop_back();
+  for (const int code : downs) {
+    EXPECT_GT(code, 255);
+    EXPECT_EQ(KeyChar(Narrow<Integer>(code)), "") << code;
+  }
+  EXPECT_EQ(std::set<int>(downs.begin(), downs.end()).size(), downs.size()) << "two keys, one code";
 }
 
 }  // namespace

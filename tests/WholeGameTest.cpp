@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,6 +271,55 @@ TEST(WholeGame, LostDuringTheMissionsEndWithoutARetryStillEndsByTheTimer) {
   game.app.RunUntil(loaded + 4000);
   EXPECT_TRUE(game.app.Ended());
   EXPECT_EQ(game.app.ExitStatus(), 0);
+}
+
+// The program's state as the end leaves it: after an end at once neither surface is
+// released (no DeleteObject, no DeleteDC), while the user's closing of the last window lets
+// the state go with its surfaces.
+TEST(WholeGame, EndingAtOnceReleasesNothingOfTheGame) {
+  struct Case { const char* how; std::function<void(HeadlessProgram&, std::uint32_t)> end; bool atOnce; };
+  const Case cases[] = {
+      {"Q on the title", [](HeadlessProgram& game, std::uint32_t at) { game.backend.ScriptKeyDown(at, kKeyQ); }, true},
+      {"Q in the mission-complete window",
+       [](HeadlessProgram& game, std::uint32_t at) {
+         game.program.form3.Show();
+         game.backend.ScriptKeyDown(at, kKeyQ);
+       },
+       true},
+      {"the mission-complete window's timer", [](HeadlessProgram& game, std::uint32_t) { game.program.form3.Show(); },
+       true},
+      {"closing the main window",
+       [](HeadlessProgram& game, std::uint32_t at) { game.backend.ScriptCloseRequest(at, kMainCaption); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    HeadlessProgram game;
+    game.Start();
+    ASSERT_TRUE(game.RunFor(0));
+    const HDC back = game.Main().BackDC->DC;
+    const HDC sprite = game.Main().SpriteDC->DC;
+    const HBITMAP backBitmap = gdi::SelectedBitmap(back);
+    c.end(game, game.backend.Ticks() + 20);
+    game.RunFor(4100);
+    ASSERT_TRUE(game.app.Ended());
+    EXPECT_EQ(game.app.EndedAtOnce(), c.atOnce);
+
+    const int dcs = gdi::LiveDCCount(), bitmaps = gdi::LiveBitmapCount();
+    const std::weak_ptr<Program> state = game.programState;
+    LetGoOfProgramState(game.app, std::move(game.programState));
+    EXPECT_EQ(state.expired(), !c.atOnce);
+    if (c.atOnce) {
+      EXPECT_EQ(gdi::LiveDCCount(), dcs);
+      EXPECT_EQ(gdi::LiveBitmapCount(), bitmaps);
+      EXPECT_EQ(gdi::SelectedBitmap(back), backBitmap);  // still selected: nothing ran
+    } else {
+      // Both surfaces' device contexts, the back buffer and the sprite sheet's bitmap.
+      EXPECT_EQ(gdi::LiveDCCount(), dcs - 2);
+      EXPECT_EQ(gdi::LiveBitmapCount(), bitmaps - 2);
+      EXPECT_EQ(DeleteDC(back), 0);
+      EXPECT_EQ(DeleteDC(sprite), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ const std::string& Application::Title() const { return state_->title; }
 const std::string& Application::Path() const { return state_->appPath; }
 KeyState& Application::Keys() { return state_->keys; }
 bool Application::Ended() const { return state_->ended; }
+bool Application::EndedAtOnce() const { return state_->endedAtOnce; }
 int Application::ExitStatus() const { return state_->exitStatus; }
 
 const PixelBuffer* Application::Icon() {
@@ -174,6 +175,7 @@ void Application::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const EndProgram&) {
+    state_->endedAtOnce = true;
     Finish(0);
     return;
   } catch (const RuntimeError& error) {
@@ -226,6 +228,13 @@ void Application::Finish(int exitStatus) {
 }
 
 void End() { throw EndProgram{}; }
+
+void LetGoOfProgramState(const Application& app, std::shared_ptr<void> state) {
+  if (!app.EndedAtOnce()) return;  // released here, with the last reference
+  // Never destroyed, and reachable from here to the end of the process.
+  static auto* const unreleased = new std::vector<std::shared_ptr<void>>;
+  unreleased->push_back(std::move(state));
+}
 
 namespace {
 Application& Running() {

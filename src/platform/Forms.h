@@ -145,6 +145,8 @@ class Application {
   void Start(Form& startup);
   bool RunUntil(std::uint32_t tickCount);
   bool Ended() const;
+  // Ended by End(): no release handler of the program may run after it.
+  bool EndedAtOnce() const;
   int ExitStatus() const;
 
   Backend& GetBackend() { return backend_; }
@@ -180,3 +182,8 @@ class Application {
   Backend& backend_;
   std::unique_ptr<State> state_;
 };
+
+// Lets go of what the program keeps for its run (its forms and their fields) once the
+// application has ended. After an end at once it is kept, unreleased, to the end of the
+// process, so none of its release handlers run; the system takes the memory back.
+void LetGoOfProgramState(const Application& app, std::shared_ptr<void> state);

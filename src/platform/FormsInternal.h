@@ -35,6 +35,7 @@ struct Application::State {
   AssetSource assets;
   std::optional<std::optional<PixelBuffer>> icon;  // loaded at the first window
   bool ended = false;
+  bool endedAtOnce = false;
   int exitStatus = 0;
   Application* previous = nullptr;
 };

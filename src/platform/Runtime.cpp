@@ -8,7 +8,15 @@ RuntimeError::RuntimeError(ErrorNumber number, const std::string& message)
 
 void RaiseOverflow() { throw RuntimeError(ErrorNumber::Overflow, "Overflow"); }
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+// From floor and exact differences only, so the result does not depend on the current
+// floating-point rounding mode.
+double RoundHalfEven(double value) {
+  const double below = std::floor(value);
+  const double fraction = value - below;  // exact: the bits below the units
+  if (fraction < 0.5) return below;
+  if (fraction > 0.5) return below + 1;
+  return std::fmod(below, 2.0) == 0 ? below : below + 1;  // NaN and infinities fall through
+}
 
 namespace {
 // A 24-bit linear congruential generator: small, fast, the same every run.

@@ -4,11 +4,13 @@
 
 #include "platform/sdl/SdlBackend.h"
 
-int RunOnScreen(AudioOutput& audio, Form& startup, const std::string& title) {
+int RunOnScreen(AudioOutput& audio, Form& startup, std::shared_ptr<void> program, const std::string& title) {
   try {
     SdlBackend backend(audio);
     Application app(backend, title, ExecutableFolder());
-    return app.Run(startup);
+    const int status = app.Run(startup);
+    LetGoOfProgramState(app, std::move(program));
+    return status;
   } catch (const NoDisplayError& error) {
     std::fprintf(stderr, "Kestrova: cannot open a window: %s\n", error.what());
     return 1;

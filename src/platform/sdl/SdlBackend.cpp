@@ -21,8 +21,7 @@ std::optional<InputEvent> Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const int vk = VirtualKeyFromSdl(e.key.keysym.sym);
-      if (vk == 0) return std::nullopt;
+      const int vk = KeyCodeFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
       // Auto-repeats come as key-downs too: the game hears each of them.
       return InputEvent{e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp,
                         static_cast<WindowId>(e.key.windowID), vk, ShiftState(e.key.keysym.mod)};

@@ -66,6 +66,14 @@ constexpr KeyRun kKeyRuns[] = {
     {SDLK_QUOTE, SDLK_QUOTE, 222},
 };
 
+// Keys without a virtual-key code (accented letters, most punctuation of other layouts, the
+// Japanese input keys) get 256 + their scancode. Virtual-key codes stop at 255, so these
+// never meet a letter (65-90) or a code the game compares (13, 37-40, 81, 83, 90); scancodes
+// stay below 512, so they fit the 16-bit key code; and being no single-byte character, they
+// have no key character: they match no letter.
+constexpr int kPlaceCodeBase = 256;
+static_assert(kPlaceCodeBase + SDL_NUM_SCANCODES - 1 <= 32767);
+
 }  // namespace
 
 int VirtualKeyFromSdl(int sdlKeycode) {
@@ -73,4 +81,9 @@ int VirtualKeyFromSdl(int sdlKeycode) {
     if (sdlKeycode >= run.first && sdlKeycode <= run.last) return run.virtualKey + (sdlKeycode - run.first);
   }
   return 0;
+}
+
+int KeyCodeFromSdl(int sdlKeycode, int sdlScancode) {
+  const int virtualKey = VirtualKeyFromSdl(sdlKeycode);
+  return virtualKey != 0 ? virtualKey : kPlaceCodeBase + sdlScancode;
 }
