@@ -82,6 +82,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* bytes, int count) {
 
   SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
   if (glyphs == nullptr) return 0;
+  if (target->window != nullptr) target->window->drawn = true;
   PixelBuffer& dest = *target->pixels;
   if (target->bkMode == OPAQUE) {
     Fill(dest, x, y, glyphs->w, glyphs->h, gdi::detail::ColorToPixel(target->bkColor));
