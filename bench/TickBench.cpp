@@ -1,5 +1,7 @@
 // One game tick at a heavy load: 130 small enemies, a boss, 40 shots of each side, the
-// score line and the level banner. Run from the build folder, beside the data files.
+// score line and the level banner; and, to measure it by, the least any tick does: clear
+// the back buffer and copy it to the window. Run from the build folder, beside the data
+// files.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -49,6 +51,25 @@ void BM_TickAtHeavyLoad(benchmark::State& state) {
   std::filesystem::current_path(startFolder);
 }
 BENCHMARK(BM_TickAtHeavyLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_ClearAndCopyFrame(benchmark::State& state) {
+  gdi::WindowFramebuffer window{{500, 330, std::vector<std::uint32_t>(500 * 330)}};
+  const HDC windowDC = gdi::CreateWindowDC(&window);
+  const HDC backDC = CreateCompatibleDC(windowDC);
+  const HBITMAP back = CreateCompatibleBitmap(windowDC, 500, 330);
+  const HGDIOBJ stock = SelectObject(backDC, back);
+  for (auto _ : state) {
+    PatBlt(backDC, 0, 0, 500, 330, 1);
+    BitBlt(windowDC, 0, 0, 500, 330, backDC, 0, 0, SRCCOPY);
+    benchmark::DoNotOptimize(window.pixels.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  SelectObject(backDC, stock);
+  DeleteObject(back);
+  DeleteDC(backDC);
+  gdi::ReleaseWindowDC(windowDC);
+}
+BENCHMARK(BM_ClearAndCopyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

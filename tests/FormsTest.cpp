@@ -338,6 +338,46 @@ TEST_F(Pictures, UnchangedWindowIsNotPresentedAgainAndTheHdcIsStable) {
   EXPECT_EQ(PatBlt(first, 0, 0, 1, 1, 0x00FF0062), 0) << "the window's DC goes with it";
 }
 
+// A window is shown again after a handler that drew into it, whatever it drew, and not
+// after one that drew nothing into it.
+TEST_F(FormsTest, WindowIsPresentedOnlyAfterAHandlerThatDrewIntoIt) {
+  TestForm main(Describe("Main", 8, 8));
+  TestForm hidden(Describe("Hidden", 8, 8));
+  const HDC memory = CreateCompatibleDC(0);
+  const struct {
+    const char* handler;
+    std::function<void()> run;
+    int mainFrames;
+  } steps[] = {
+      {"takes the window's DC only", [&] { main.hDC(); }, 0},
+      {"draws off-screen only", [&] { PatBlt(memory, 0, 0, 1, 1, 0x00FF0062); }, 0},
+      {"copies the window onto itself", [&] { BitBlt(main.hDC(), 0, 0, 8, 8, main.hDC(), 0, 0, SRCCOPY); }, 1},
+      {"erases the window", [&] { main.Cls(); }, 1},
+      {"fills the window with black", [&] { PatBlt(main.hDC(), 0, 0, 8, 8, 0x00000042); }, 1},
+      {"draws into a window not shown", [&] { PatBlt(hidden.hDC(), 0, 0, 8, 8, 0x00FF0062); }, 0},
+      {"writes on the window", [&] { TextOutA(main.hDC(), 0, 0, "1", 1); }, 1},
+      {"does nothing", [] {}, 0},
+      {"shows the window drawn while hidden", [&] { hidden.Show(); }, 0},
+  };
+  std::size_t next = 0;
+  main.onKeyDown = [&](Integer) { steps[next++].run(); };
+  for (std::size_t i = 0; i < std::size(steps); ++i) backend.ScriptKeyDown(static_cast<std::uint32_t>(10 * (i + 1)), 32);
+  // Opening a window moves the backend's records: look them up afresh.
+  const auto record = [&](const char* caption) { return backend.FindWindow(caption); };
+  app.Start(main);
+  EXPECT_EQ(record("Main")->frameCount, 1) << "a new window is shown once";
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].handler);
+    const int before = record("Main")->frameCount;
+    app.RunUntil(static_cast<std::uint32_t>(10 * (i + 1)));
+    EXPECT_EQ(record("Main")->frameCount - before, steps[i].mainFrames);
+  }
+  EXPECT_EQ(record("Main")->lastFrame->pixels, main.ClientPixels().pixels);
+  EXPECT_EQ(record("Hidden")->frameCount, 1);
+  EXPECT_EQ(record("Hidden")->lastFrame->pixels, std::vector<std::uint32_t>(64, 0xFFFFFF));
+  DeleteDC(memory);
+}
+
 TEST_F(Pictures, WindowGetsTheSharedIconWithItsTransparentGround) {
   assets.files["icon.bmp"] = SolidBmp(32, 32, 0xFF00FF);
   app.SetAssetSource(assets.Source());

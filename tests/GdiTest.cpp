@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "GdiTestSupport.h"
 
@@ -236,12 +237,12 @@ TEST(GdiSprites, SheetSmallerThanNeededLeavesTheRestOfTheSpriteUntouched) {
 }
 
 TEST(GdiWindowDc, DrawsIntoTheExternalFramebuffer) {
-  PixelBuffer framebuffer = Filled(3, 2, 0x111111);
+  gdi::WindowFramebuffer framebuffer{Filled(3, 2, 0x111111)};
   const HDC window = gdi::CreateWindowDC(&framebuffer);
   ASSERT_NE(window, 0);
   Canvas back(3, 2, 0xABCDEF);
   EXPECT_EQ(BitBlt(window, 0, 0, 3, 2, back.dc(), 0, 0, SRCCOPY), 1);
-  EXPECT_EQ(framebuffer.pixels, std::vector<std::uint32_t>(6, 0xABCDEF));
+  EXPECT_EQ(framebuffer.pixels.pixels, std::vector<std::uint32_t>(6, 0xABCDEF));
 
   const HBITMAP compatible = CreateCompatibleBitmap(window, 5, 4);
   ASSERT_NE(compatible, 0);
@@ -250,8 +251,42 @@ TEST(GdiWindowDc, DrawsIntoTheExternalFramebuffer) {
   EXPECT_EQ(DeleteDC(window), 0) << "window DCs go through ReleaseWindowDC";
   gdi::ReleaseWindowDC(window);
   EXPECT_EQ(PatBlt(window, 0, 0, 3, 2, 1), 0);
-  EXPECT_EQ(framebuffer.pixels, std::vector<std::uint32_t>(6, 0xABCDEF));
+  EXPECT_EQ(framebuffer.pixels.pixels, std::vector<std::uint32_t>(6, 0xABCDEF));
   DeleteObject(compatible);
+}
+
+// Only a call that draws into the window marks it for showing; reading it, setting up
+// its DC or a call that fails leaves the mark alone.
+TEST(GdiWindowDc, MarksTheWindowDrawnOnlyWhenDrawnInto) {
+  gdi::WindowFramebuffer framebuffer{Filled(40, 20, 0x111111)};
+  framebuffer.drawn = false;
+  const HDC window = gdi::CreateWindowDC(&framebuffer);
+  Canvas other(40, 20, 0x222222);
+  const struct {
+    const char* call;
+    std::function<BOOL()> run;
+    BOOL result;
+    bool marks;
+  } cases[] = {
+      {"copy into it", [&] { return BitBlt(window, 0, 0, 4, 4, other.dc(), 0, 0, SRCPAINT); }, 1, true},
+      {"copy of the same pixels", [&] { return BitBlt(window, 0, 0, 40, 20, window, 0, 0, SRCCOPY); }, 1, true},
+      {"fill", [&] { return PatBlt(window, 0, 0, 40, 20, 0x00FF0062); }, 1, true},
+      {"text", [&] { return TextOutA(window, 0, 0, "Level 1", 7); }, 1, true},
+      {"copy out of it", [&] { return BitBlt(other.dc(), 0, 0, 40, 20, window, 0, 0, SRCCOPY); }, 1, false},
+      {"text colour", [&] { return static_cast<BOOL>(SetTextColor(window, 0xFFFFFF) != 0xFFFFFFFFu); }, 1, false},
+      {"background mode", [&] { return SetBkMode(window, TRANSPARENT); }, OPAQUE, false},
+      {"compatible bitmap", [&] { return static_cast<BOOL>(DeleteObject(CreateCompatibleBitmap(window, 2, 2))); }, 1, false},
+      {"fill needing a brush", [&] { return PatBlt(window, 0, 0, 40, 20, 0x00F00021); }, 0, false},
+      {"copy from a stale DC", [&] { return BitBlt(window, 0, 0, 4, 4, 0x7FFFFFFF, 0, 0, SRCCOPY); }, 0, false},
+      {"unknown raster operation", [&] { return BitBlt(window, 0, 0, 4, 4, other.dc(), 0, 0, 0x00660046); }, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    framebuffer.drawn = false;
+    EXPECT_EQ(c.run(), c.result);
+    EXPECT_EQ(framebuffer.drawn, c.marks);
+  }
+  gdi::ReleaseWindowDC(window);
 }
 
 TEST(GdiText, ModeAndColourReturnTheirPreviousValues) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "GdiTestSupport.h"
 #include "ScratchFolder.h"
@@ -140,6 +141,60 @@ TEST(GdiTextOut, MissingFontDrawsNothingAndFails) {
   gdi::SetTextFont(kFont);
   EXPECT_EQ(Changed(canvas, 0).count, 0);
   EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "AB", 2), 1);
+}
+
+// Strings drawn again come out exactly as when first shaped, in whatever colour, mode
+// and place, also after many other strings, and a changed string is not taken for one
+// of the same length drawn before.
+TEST(GdiTextOut, RepeatedAndChangedStringsDrawAsWhenFirstShaped) {
+  struct Draw {
+    std::string bytes;
+    COLORREF color;
+    int mode;
+    int x, y;
+  };
+  const auto draw = [](const Draw& d) {
+    Canvas canvas(240, 30, 0x204080);
+    SetBkMode(canvas.dc(), d.mode);
+    SetTextColor(canvas.dc(), d.color);
+    EXPECT_EQ(TextOutA(canvas.dc(), d.x, d.y, d.bytes.data(), static_cast<int>(d.bytes.size())), 1);
+    return canvas.pixels().pixels;
+  };
+  std::vector<Draw> draws = {
+      {ScoreLine(42, 20), 0xFFFFFF, TRANSPARENT, 0, 5},
+      {ScoreLine(42, 20), 0xFFFFFF, TRANSPARENT, 0, 5},
+      {ScoreLine(42, 20), 0x0000FF, OPAQUE, 3, 2},
+      {ScoreLine(43, 20), 0xFFFFFF, TRANSPARENT, 0, 5},
+      {ScoreLine(42, 20), 0x00FF00, TRANSPARENT, -17, -6},
+      {ScoreLine(42, 20), 0xFFFFFF, TRANSPARENT, 200, 20},
+  };
+  for (int score = 0; score < 40; ++score) draws.push_back({ScoreLine(score, 19), 0xFFFFFF, TRANSPARENT, 0, 5});
+  draws.push_back(draws.front());
+  draws.push_back({"Level 2", 0xFFFFFF, TRANSPARENT, 28, 8});
+
+  std::vector<std::vector<std::uint32_t>> firstShaped;
+  for (const Draw& d : draws) {
+    gdi::SetTextFont(kFont);  // a fresh font keeps no shapes
+    firstShaped.push_back(draw(d));
+  }
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    ASSERT_EQ(draw(draws[i]), firstShaped[i]) << i;
+  }
+  EXPECT_NE(firstShaped[0], firstShaped[3]);
+}
+
+TEST(GdiTextOut, AnotherFontShapesTheSameStringAnew) {
+  const auto draw = [] {
+    Canvas canvas(80, 24, 0);
+    EXPECT_EQ(TextOutA(canvas.dc(), 0, 0, "Level 2", 7), 1);
+    return canvas.pixels().pixels;
+  };
+  const auto inGothic = draw();
+  gdi::SetTextFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto inDejaVu = draw();
+  gdi::SetTextFont(kFont);
+  EXPECT_NE(inDejaVu, inGothic);
+  EXPECT_EQ(draw(), inGothic);
 }
 
 // A whole frame as the game composes it, written to a file and read back.

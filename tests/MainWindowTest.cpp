@@ -213,6 +213,7 @@ TEST(MainWindow, AHeldZStartsOneGameAndSoundsOnEveryKeyDown) {
   EXPECT_EQ(game.CountTraces(kVornel), 5u);
   EXPECT_EQ(game.CountTraces(kOpen), 1u);
   EXPECT_EQ(game.Main().GameMode, 1);
+  EXPECT_EQ(game.backend.FindWindow(kCaption)->frameCount, 1 + 14) << "the title, then one frame a tick";
 }
 
 TEST(MainWindow, LostGameRetryAndReturnToTheTitle) {

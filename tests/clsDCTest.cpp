@@ -154,7 +154,7 @@ class LoadTwiceTest : public SurfaceTest {
 };
 
 TEST_F(LoadTwiceTest, OnlyTheBitmapsInUseStayLive) {
-  PixelBuffer framebuffer{500, 330, std::vector<std::uint32_t>(500 * 330, 0)};
+  gdi::WindowFramebuffer framebuffer{{500, 330, std::vector<std::uint32_t>(500 * 330, 0)}};
   const HDC window = gdi::CreateWindowDC(&framebuffer);
   {
     MainWindowState state;

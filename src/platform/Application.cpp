@@ -192,19 +192,16 @@ void Application::Dispatch(const std::function<void()>& handler) {
     fail(ErrorNumber::InternalError, "Internal error");
     return;
   }
-  PresentChanged();
+  PresentDrawn();
   if (state_->open.empty()) Finish(0);
 }
 
-void Application::PresentChanged() {
+void Application::PresentDrawn() {
   for (Form* form : state_->open) {
     Form::Window& window = *form->window_;
-    if (!window.shown) continue;
-    if (window.presentPending || window.framebuffer.pixels != window.presented.pixels) {
-      backend_.Present(window.id, window.framebuffer);
-      window.presented = window.framebuffer;
-      window.presentPending = false;
-    }
+    if (!window.shown || !window.client.drawn) continue;
+    backend_.Present(window.id, window.client.pixels);
+    window.client.drawn = false;
   }
 }
 

@@ -38,16 +38,17 @@ bool Form::Loaded() const { return window_ != nullptr; }
 
 const PixelBuffer& Form::ClientPixels() const {
   static const PixelBuffer kNone;
-  return window_ ? window_->framebuffer : kNone;
+  return window_ ? window_->client.pixels : kNone;
 }
 
 void Form::Load() {
   Application* app = Application::Current();
   if (app == nullptr) throw RuntimeError(ErrorNumber::InvalidProcedureCall, "No application is running");
   auto window = std::make_unique<Window>();
-  window->framebuffer.width = description_.clientWidth;
-  window->framebuffer.height = description_.clientHeight;
-  window->framebuffer.pixels.resize(
+  PixelBuffer& client = window->client.pixels;
+  client.width = description_.clientWidth;
+  client.height = description_.clientHeight;
+  client.pixels.resize(
       static_cast<std::size_t>(description_.clientWidth) * description_.clientHeight);
   for (const ImageControl& image : description_.images) {
     const auto bytes = app->state_->assets(image.asset);
@@ -114,12 +115,13 @@ void Form::Cls() {
 
 HDC Form::hDC() {
   EnsureLoaded();
-  if (window_->dc == 0) window_->dc = gdi::CreateWindowDC(&window_->framebuffer);
+  if (window_->dc == 0) window_->dc = gdi::CreateWindowDC(&window_->client);
   return window_->dc;
 }
 
 void Form::DrawBackground() {
-  PixelBuffer& client = window_->framebuffer;
+  window_->client.drawn = true;
+  PixelBuffer& client = window_->client.pixels;
   std::fill(client.pixels.begin(), client.pixels.end(), description_.backColor & 0xFFFFFFu);
   // The control listed first lies on top, so it is drawn last.
   for (auto it = window_->pictures.rbegin(); it != window_->pictures.rend(); ++it) {

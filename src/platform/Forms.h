@@ -169,14 +169,15 @@ class Application {
  private:
   friend class Form;
   struct State;
-  // Runs one handler, then presents what changed and applies the end-of-program rule.
+  // Runs one handler, then presents what it drew and applies the end-of-program rule.
   void Dispatch(const std::function<void()>& handler);
   bool Loop(std::optional<std::uint32_t> until);
   void HandleEvent(const InputEvent& event);
   Form* FormOfWindow(WindowId window) const;
   Form* DueTimer(std::uint32_t now) const;
   std::optional<std::uint32_t> NextDeadline(std::optional<std::uint32_t> until) const;
-  void PresentChanged();
+  // Shows each window drawn into since it was last shown.
+  void PresentDrawn();
   void Finish(int exitStatus);
   const PixelBuffer* Icon();
   Backend& backend_;

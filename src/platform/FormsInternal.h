@@ -19,10 +19,8 @@ struct Form::Window {
     int top = 0;
   };
   WindowId id = 0;
-  PixelBuffer framebuffer;
-  PixelBuffer presented;  // what the backend was last given
+  gdi::WindowFramebuffer client;  // presented after a handler that drew into it
   bool shown = false;
-  bool presentPending = true;
   HDC dc = 0;
   std::vector<PlacedPicture> pictures;  // in the description's order
 };

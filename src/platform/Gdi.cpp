@@ -22,7 +22,7 @@ struct Bitmap {
 
 struct DeviceContext {
   HBITMAP selected = 0;             // memory DC: its bitmap
-  PixelBuffer* window = nullptr;    // window DC: the client framebuffer
+  gdi::WindowFramebuffer* window = nullptr;  // window DC: the client framebuffer
   int bkMode = OPAQUE;
   COLORREF textColor = 0x000000;    // black
   COLORREF bkColor = 0xFFFFFF;      // white
@@ -81,16 +81,27 @@ bool Usable(const PixelBuffer* buffer) {
              static_cast<std::size_t>(buffer->width) * static_cast<std::size_t>(buffer->height);
 }
 
-// The pixels a DC draws into or copies from; nullptr for a stale handle.
+// The pixels a DC copies from; nullptr for a stale handle.
 PixelBuffer* SurfaceOf(HDC hdc) {
   DeviceContext* dc = Table().Find<DeviceContext>(hdc);
   if (dc == nullptr) return nullptr;
-  PixelBuffer* pixels = dc->window;
-  if (pixels == nullptr) {
-    Bitmap* bitmap = Table().Find<Bitmap>(dc->selected);
-    pixels = bitmap == nullptr ? nullptr : &bitmap->pixels;
+  PixelBuffer* pixels = nullptr;
+  if (dc->window != nullptr) {
+    pixels = &dc->window->pixels;
+  } else if (Bitmap* bitmap = Table().Find<Bitmap>(dc->selected)) {
+    pixels = &bitmap->pixels;
   }
   return Usable(pixels) ? pixels : nullptr;
+}
+
+// The pixels a DC draws into, marking a window's client area as drawn; nullptr for a
+// stale handle.
+PixelBuffer* DrawingSurfaceOf(HDC hdc) {
+  PixelBuffer* pixels = SurfaceOf(hdc);
+  if (pixels != nullptr) {
+    if (gdi::WindowFramebuffer* window = Table().Find<DeviceContext>(hdc)->window) window->drawn = true;
+  }
+  return pixels;
 }
 
 // A rectangle in 64 bits, so that extreme int coordinates cannot overflow.
@@ -158,12 +169,12 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
-  PixelBuffer* dest = SurfaceOf(hdc);
-  if (dest == nullptr) return 0;
   // The operation is the byte in bits 16 to 23; without brushes we know the ones that
   // need none: black, white, invert and leave.
   const std::uint32_t operation = (rop >> 16) & 0xFFu;
   if (operation != 0x00 && operation != 0xFF && operation != 0x55 && operation != 0xAA) return 0;
+  PixelBuffer* dest = DrawingSurfaceOf(hdc);
+  if (dest == nullptr) return 0;
   const Span xs = Clip({x, static_cast<long long>(x) + width}, dest->width);
   const Span ys = Clip({y, static_cast<long long>(y) + height}, dest->height);
   // One loop per operation, so each runs without a branch per pixel.
@@ -199,9 +210,10 @@ void CombineRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict i
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             std::uint32_t rop) {
   if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
-  PixelBuffer* to = SurfaceOf(dest);
   const PixelBuffer* from = SurfaceOf(src);
-  if (to == nullptr || from == nullptr) return 0;
+  if (from == nullptr) return 0;
+  PixelBuffer* to = DrawingSurfaceOf(dest);
+  if (to == nullptr) return 0;
   // Clip to the destination, then to the source mapped into destination coordinates:
   // what lies outside the source leaves the destination as it was.
   const long long dx = static_cast<long long>(x) - srcX;
@@ -263,7 +275,7 @@ const PixelBuffer* BitmapPixels(HBITMAP bitmap) {
   return found == nullptr ? nullptr : &found->pixels;
 }
 
-HDC CreateWindowDC(PixelBuffer* framebuffer) {
+HDC CreateWindowDC(WindowFramebuffer* framebuffer) {
   if (framebuffer == nullptr) return 0;
   DeviceContext dc;
   dc.window = framebuffer;
@@ -289,7 +301,7 @@ std::optional<TextTarget> TextTargetOf(HDC hdc) {
   const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
   PixelBuffer* pixels = SurfaceOf(hdc);
   if (dc == nullptr || pixels == nullptr) return std::nullopt;
-  return TextTarget{pixels, dc->bkMode, dc->textColor, dc->bkColor};
+  return TextTarget{pixels, dc->window, dc->bkMode, dc->textColor, dc->bkColor};
 }
 
 }  // namespace detail

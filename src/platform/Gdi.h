@@ -43,9 +43,15 @@ namespace gdi {
 HBITMAP CreateBitmapFromPixels(PixelBuffer pixels);
 // The pixels of a bitmap, or nullptr for a handle that is no live bitmap.
 const PixelBuffer* BitmapPixels(HBITMAP bitmap);
+// A window's client area, with a mark set by every drawing call into it, so that only a
+// window drawn into is shown again.
+struct WindowFramebuffer {
+  PixelBuffer pixels;
+  bool drawn = true;  // since the window was last presented; a new window is shown once
+};
 // A device context that draws straight into a window's client framebuffer, which
 // must outlive it; released with ReleaseWindowDC.
-HDC CreateWindowDC(PixelBuffer* framebuffer);
+HDC CreateWindowDC(WindowFramebuffer* framebuffer);
 void ReleaseWindowDC(HDC hdc);
 // The bitmap currently selected into a memory DC (0 for a stale handle).
 HBITMAP SelectedBitmap(HDC hdc);

@@ -8,6 +8,7 @@ namespace gdi::detail {
 
 struct TextTarget {
   PixelBuffer* pixels = nullptr;  // the DC's selected bitmap or window framebuffer
+  WindowFramebuffer* window = nullptr;  // a window DC's client area, marked when drawn into
   int bkMode = OPAQUE;
   COLORREF textColor = 0;
   COLORREF bkColor = 0;

@@ -3,8 +3,12 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/FontLookup.h"
@@ -19,7 +23,63 @@ constexpr int kPointSize = 16;
 // text colour when the glyph covers at least half of it and is left alone otherwise.
 constexpr std::uint32_t kCoverageThreshold = 128;
 
-// The font, opened on first use and closed at exit.
+// Which pixels of a string's box the glyphs cover, whatever the colour.
+struct Shape {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> covered;  // row-major, 1 where the text colour goes
+};
+
+// The string shaped by the font, or nothing when it has no characters the font can draw.
+std::optional<Shape> ShapeText(TTF_Font* font, std::string_view bytes) {
+  const std::string text = FromAnsiCodePage(bytes);
+  if (text.empty()) return std::nullopt;
+  SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (glyphs == nullptr) return std::nullopt;
+  Shape shape{glyphs->w, glyphs->h, std::vector<std::uint8_t>(static_cast<std::size_t>(glyphs->w) * glyphs->h)};
+  const SDL_PixelFormat* format = glyphs->format;
+  for (int row = 0; row < glyphs->h; ++row) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(glyphs->pixels) + static_cast<std::ptrdiff_t>(row) * glyphs->pitch);
+    for (int col = 0; col < glyphs->w; ++col) {
+      const std::uint32_t alpha = (line[col] & format->Amask) >> format->Ashift;
+      shape.covered[static_cast<std::size_t>(row) * glyphs->w + col] = alpha >= kCoverageThreshold ? 1 : 0;
+    }
+  }
+  SDL_FreeSurface(glyphs);
+  return shape;
+}
+
+// The shapes of the strings drawn last, by their bytes: the score line is drawn on every
+// tick and changes far less often, and shaping it costs far more than drawing it.
+class ShapeCache {
+ public:
+  // The shape of these bytes, now the most recently used; nullptr when not kept.
+  const Shape* Find(std::string_view bytes) {
+    const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                 [&](const Entry& entry) { return entry.bytes == bytes; });
+    if (it == entries_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it);
+    return &entries_.front().shape;
+  }
+  // Keeps a shape, forgetting the least recently used one beyond the capacity.
+  const Shape& Add(std::string_view bytes, Shape shape) {
+    entries_.push_front({std::string(bytes), std::move(shape)});
+    if (entries_.size() > kCapacity) entries_.pop_back();
+    return entries_.front().shape;
+  }
+  void Clear() { entries_.clear(); }
+
+ private:
+  static constexpr std::size_t kCapacity = 16;
+  struct Entry {
+    std::string bytes;
+    Shape shape;
+  };
+  std::list<Entry> entries_;  // most recently used first
+};
+
+// The font, opened on first use and closed at exit, and the shapes drawn with it.
 class TextResources {
  public:
   ~TextResources() {
@@ -31,6 +91,15 @@ class TextResources {
     CloseFont();
     path_ = std::move(path);
     fontFailed_ = false;
+  }
+
+  // The shape of a string in the font; nullptr when the font or the string fails.
+  const Shape* ShapeOf(std::string_view bytes) {
+    TTF_Font* font = Font();
+    if (font == nullptr) return nullptr;
+    if (const Shape* kept = shapes_.Find(bytes)) return kept;
+    std::optional<Shape> shape = ShapeText(font, bytes);
+    return shape ? &shapes_.Add(bytes, std::move(*shape)) : nullptr;
   }
 
   TTF_Font* Font() {
@@ -45,12 +114,14 @@ class TextResources {
   void CloseFont() {
     if (font_ != nullptr) TTF_CloseFont(font_);
     font_ = nullptr;
+    shapes_.Clear();
   }
 
   std::string path_ = TextFontPath();
   TTF_Font* font_ = nullptr;
   bool fontFailed_ = false;
   bool ttfStarted_ = false;
+  ShapeCache shapes_;
 };
 
 TextResources& Resources() {
@@ -75,34 +146,26 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* bytes, int count) {
   const std::optional<gdi::detail::TextTarget> target = gdi::detail::TextTargetOf(hdc);
   if (!target || count < 0 || (bytes == nullptr && count > 0)) return 0;
   if (count == 0) return 1;
-  TTF_Font* font = Resources().Font();
-  if (font == nullptr) return 0;
-  const std::string text = FromAnsiCodePage(std::string_view(bytes, static_cast<std::size_t>(count)));
-  if (text.empty()) return 0;
+  const Shape* shape = Resources().ShapeOf(std::string_view(bytes, static_cast<std::size_t>(count)));
+  if (shape == nullptr) return 0;
 
-  SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-  if (glyphs == nullptr) return 0;
+  if (target->window != nullptr) target->window->drawn = true;
   PixelBuffer& dest = *target->pixels;
   if (target->bkMode == OPAQUE) {
-    Fill(dest, x, y, glyphs->w, glyphs->h, gdi::detail::ColorToPixel(target->bkColor));
+    Fill(dest, x, y, shape->width, shape->height, gdi::detail::ColorToPixel(target->bkColor));
   }
   const std::uint32_t ink = gdi::detail::ColorToPixel(target->textColor);
-  const SDL_PixelFormat* format = glyphs->format;
-  for (int row = 0; row < glyphs->h; ++row) {
+  const long long col0 = std::max(0LL, -static_cast<long long>(x));
+  const long long col1 = std::min<long long>(shape->width, static_cast<long long>(dest.width) - x);
+  for (int row = 0; row < shape->height; ++row) {
     const long long destY = static_cast<long long>(y) + row;
     if (destY < 0 || destY >= dest.height) continue;
-    const auto* line = reinterpret_cast<const std::uint32_t*>(
-        static_cast<const std::uint8_t*>(glyphs->pixels) + static_cast<std::ptrdiff_t>(row) * glyphs->pitch);
-    for (int col = 0; col < glyphs->w; ++col) {
-      const long long destX = static_cast<long long>(x) + col;
-      if (destX < 0 || destX >= dest.width) continue;
-      const std::uint32_t alpha = (line[col] & format->Amask) >> format->Ashift;
-      if (alpha >= kCoverageThreshold) {
-        dest.pixels[static_cast<std::size_t>(destY * dest.width + destX)] = ink;
-      }
+    const std::uint8_t* covered = shape->covered.data() + static_cast<std::ptrdiff_t>(row) * shape->width;
+    std::uint32_t* line = dest.pixels.data() + destY * dest.width;
+    for (long long col = col0; col < col1; ++col) {
+      if (covered[col] != 0) line[x + col] = ink;
     }
   }
-  SDL_FreeSurface(glyphs);
   return 1;
 }
 
