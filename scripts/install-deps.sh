@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   # the real backend: windows, sound, MIDI, text
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev
   timgm6mb-soundfont fonts-ipafont-gothic
   # running and checking the game without a screen or speakers
   xvfb xfonts-base xdotool imagemagick sox x11-utils
