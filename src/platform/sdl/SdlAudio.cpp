@@ -18,7 +18,9 @@ namespace {
 // Headroom for an effect on top of the tune: at full volume FluidSynth's tune alone
 // peaks near -3 dB, and a hit over loud bars clips.
 constexpr int kEffectsVolume = MIX_MAX_VOLUME * 3 / 4;
-constexpr float kTuneGain = 0.5f;
+// The tune at half volume, as the mixer's FluidSynth player turns a volume into gain
+// (1.2 at full volume).
+constexpr float kTuneGain = 0.6f;
 
 constexpr int kEffectsChannel = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/TuneRenderer.h"
 
 #include <fluidsynth.h>
+#include <malloc.h>
 
 #include <algorithm>
 
@@ -22,10 +23,23 @@ RenderedTune::RenderedTune(std::size_t capacityFrames)
 struct TuneRenderer::Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  bool playable = false;  // the soundfont loaded: without it a tune is silence of no length
+
+  Synth(const std::string& soundFont, float gain) : settings(new_fluid_settings()) {
+    if (settings == nullptr) return;
+    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+    // Only the instruments a tune asks for are read from the soundfont.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    synth = new_fluid_synth(settings);
+    playable = synth != nullptr && fluid_synth_sfload(synth, soundFont.c_str(), 1) != FLUID_FAILED;
+    if (playable) fluid_synth_set_gain(synth, gain);
+  }
   ~Synth() {
     if (synth != nullptr) delete_fluid_synth(synth);
     if (settings != nullptr) delete_fluid_settings(settings);
   }
+  Synth(const Synth&) = delete;
+  Synth& operator=(const Synth&) = delete;
 };
 
 TuneRenderer::TuneRenderer(std::string soundFont, float gain)
@@ -53,15 +67,8 @@ std::shared_ptr<const RenderedTune> TuneRenderer::Render(std::vector<std::uint8_
 }
 
 void TuneRenderer::Run(std::string soundFont, float gain) {
-  Synth synth;
-  synth.settings = new_fluid_settings();
-  if (synth.settings != nullptr) {
-    fluid_settings_setnum(synth.settings, "synth.sample-rate", kRate);
-    synth.synth = new_fluid_synth(synth.settings);
-  }
-  const bool playable = synth.synth != nullptr && fluid_synth_sfload(synth.synth, soundFont.c_str(), 1) != FLUID_FAILED;
-  if (playable) fluid_synth_set_gain(synth.synth, gain);
-
+  // Built ahead, while the title shows, so that the first tune starts at once.
+  auto synth = std::make_unique<Synth>(soundFont, gain);
   for (;;) {
     Job job;
     {
@@ -71,9 +78,22 @@ void TuneRenderer::Run(std::string soundFont, float gain) {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    // Without a synthesizer the tune is silence of no length.
-    if (playable) RenderOne(synth, job);
+    // Only a tune file that is new or changed comes here a second time.
+    if (synth == nullptr) synth = std::make_unique<Synth>(soundFont, gain);
+    if (synth->playable) RenderOne(*synth, job);
     job.tune->finished_.store(true, std::memory_order_release);
+
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      idle = jobs_.empty();
+    }
+    if (idle) {
+      // The rendered tune is all that plays from now on: the synthesizer and its soundfont
+      // would only weigh on memory, and their freed pages go back to the system.
+      synth.reset();
+      malloc_trim(0);
+    }
   }
 }
 
