@@ -2,7 +2,7 @@
 // Sound through SDL2_mixer: WAV files on one channel, each decoded once and kept; the tune
 // rendered ahead by FluidSynth with a General MIDI soundfont and fed to the mixer as
 // samples. The device opens only when there is something to hear. Without a sound device
-// or soundfont every call fails quietly.
+// every call fails quietly; without a soundfont tunes fail to load.
 #include <cstdint>
 #include <memory>
 #include <optional>
