@@ -87,4 +87,29 @@ TEST(HeadlessAudio, RecordsEveryCallAndHearsTheTuneForItsLength) {
   EXPECT_EQ(audio.Calls(), expected);
 }
 
+TEST(HeadlessAudio, ReadsASoundFileOnceUntilItChangesOnDisk) {
+  ScratchFolder folder;
+  std::uint32_t now = 0;
+  HeadlessAudio audio([&now] { return now; });
+  const std::string wave = folder.Write("vornel.wav", SineWave(440, 100));
+  for (int i = 0; i < 40; ++i, now += 50) EXPECT_TRUE(audio.PlayWave(wave));
+  EXPECT_EQ(audio.WaveFileReads(), 1);
+
+  folder.Write("vornel.wav", Text("no longer a sound"));
+  EXPECT_FALSE(audio.PlayWave(wave)) << "the new content counts";
+  EXPECT_FALSE(audio.PlayWave(wave));
+  EXPECT_EQ(audio.WaveFileReads(), 2) << "a file that is no sound is not read again either";
+
+  folder.Write("vornel.wav", SineWave(440, 300));
+  now += 1000;
+  EXPECT_TRUE(audio.PlayWave(wave));
+  now += 200;
+  EXPECT_TRUE(audio.PlayWave(wave));
+  EXPECT_TRUE(audio.Calls().back().cutOff) << "the new file is 300 ms long";
+
+  std::filesystem::remove(wave);
+  EXPECT_FALSE(audio.PlayWave(wave)) << "a file gone is gone";
+  EXPECT_EQ(audio.WaveFileReads(), 3);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "SoundFiles.h"
@@ -18,103 +19,243 @@ namespace {
 using namespace soundfiles;
 using namespace std::chrono_literals;
 
-struct Heard {
+constexpr std::size_t kRate = 44100;
+constexpr std::size_t kWindow = kRate / 200;  // 5 ms
+
+double Rms(std::span<const std::int16_t> samples) {
+  double sum = 0;
+  for (std::int16_t s : samples) sum += static_cast<double>(s) * s;
+  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+int Peak(std::span<const std::int16_t> samples) {
   int peak = 0;
-  double rms = 0;
-};
+  for (std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
+}
+
+// The stretches of 5 ms windows louder than threshold, as [first, last) sample indices.
+std::vector<std::pair<std::size_t, std::size_t>> LoudStretches(std::span<const std::int16_t> left, double threshold) {
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  bool inside = false;
+  for (std::size_t at = 0; at + kWindow <= left.size(); at += kWindow) {
+    const bool loud = Rms(left.subspan(at, kWindow)) > threshold;
+    if (loud && !inside) stretches.emplace_back(at, at + kWindow);
+    if (loud) stretches.back().second = at + kWindow;
+    inside = loud;
+  }
+  return stretches;
+}
 
 class SdlAudioTest : public testing::Test {
  protected:
   ScratchFolder folder;
+  const std::string raw = folder / "out.raw";
 
-  // Plays on a fresh mixer writing to the disk driver, waits, closes and measures.
-  Heard Listen(const std::function<void(SdlAudio&)>& play, std::chrono::milliseconds wait) {
-    const std::string raw = folder / "out.raw";
+  void SetUp() override {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  }
+
+  // Plays on a fresh mixer writing to the disk driver, waits, closes, and returns the
+  // left channel of what was heard.
+  std::vector<std::int16_t> Listen(const std::function<void(SdlAudio&)>& play, std::chrono::milliseconds wait) {
     {
       SdlAudio audio;
-      EXPECT_TRUE(audio.Ready());
       play(audio);
       std::this_thread::sleep_for(wait);
     }
     std::ifstream in(raw, std::ios::binary);
-    std::vector<std::int16_t> samples;
-    for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
-    Heard heard;
-    double sum = 0;
-    for (std::int16_t s : samples) {
-      heard.peak = std::max(heard.peak, std::abs(static_cast<int>(s)));
-      sum += static_cast<double>(s) * s;
-    }
-    EXPECT_GT(samples.size(), 44100u / 2) << "the driver wrote too little";
-    heard.rms = samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
-    return heard;
+    std::vector<std::int16_t> left;
+    for (std::int16_t frame[2]; in.read(reinterpret_cast<char*>(frame), sizeof frame);) left.push_back(frame[0]);
+    EXPECT_GT(left.size(), kRate / 2) << "the driver wrote too little";
+    return left;
   }
 };
 
-TEST_F(SdlAudioTest, AWaveFileIsHeard) {
+TEST_F(SdlAudioTest, AWaveFileIsHeardAndTheDeviceOpensOnlyForIt) {
   const std::string wave = folder.Write("tone.wav", SineWave(440, 400));
-  const Heard heard = Listen([&](SdlAudio& audio) { EXPECT_TRUE(audio.PlayWave(wave)); }, 700ms);
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        EXPECT_FALSE(audio.Ready()) << "nothing to hear yet";
+        EXPECT_FALSE(std::filesystem::exists(raw)) << "the device is not open";
+        EXPECT_TRUE(audio.PlayWave(wave));
+        EXPECT_TRUE(audio.Ready());
+      },
+      700ms);
   // Effects play at three quarters of full volume, leaving headroom for the tune.
-  EXPECT_GT(heard.peak, 8000) << "the tone's amplitude is 12000";
-  EXPECT_LT(heard.peak, 10000);
+  EXPECT_GT(Peak(heard), 8000) << "the tone's amplitude is 12000";
+  EXPECT_LT(Peak(heard), 10000);
+}
+
+TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
+  const std::string tune = folder.Write("tune.mid", Tune(1000));
+  const std::string wave = folder.Write("tone.wav", SineWave(440, 300));
+  Listen(
+      [&](SdlAudio& audio) {
+        ASSERT_TRUE(audio.LoadMusic(tune));
+        EXPECT_TRUE(audio.Ready());
+        audio.UnloadMusic();
+        EXPECT_FALSE(audio.Ready()) << "no tune and no sound playing";
+        EXPECT_TRUE(audio.PlayWave(wave)) << "and it opens again";
+        audio.UnloadMusic();
+        EXPECT_TRUE(audio.Ready()) << "the sound still plays";
+      },
+      600ms);
 }
 
 TEST_F(SdlAudioTest, AMissingFileGivesTheDefaultSound) {
-  const Heard heard = Listen(
+  const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
         SoundSystem sound(audio, [] { return 0u; });
         EXPECT_FALSE(sound.PlaySound((folder / "missing.wav").c_str()));
       },
       700ms);
-  EXPECT_GT(heard.peak, 3000);
+  EXPECT_GT(Peak(heard), 3000);
 }
 
-TEST_F(SdlAudioTest, TheTuneIsHeardThroughTheSoundFont) {
+TEST_F(SdlAudioTest, ANewSoundCutsOffTheOneStillPlaying) {
+  const std::string longTone = folder.Write("long.wav", SineWave(440, 2000));
+  const std::string shortTone = folder.Write("short.wav", WaveFile(Sine(660, 100, 4000)));
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        EXPECT_TRUE(audio.PlayWave(longTone));
+        EXPECT_TRUE(audio.PlayWave(shortTone));
+      },
+      1500ms);
+  std::size_t loud = 0;
+  for (const auto& [first, last] : LoudStretches(heard, 300)) loud += last - first;
+  EXPECT_GT(loud, kRate / 20) << "the short tone is heard";
+  EXPECT_LT(loud, kRate) << "the two-second tone stopped when the short one started";
+}
+
+// Auto-repeat of a held key plays the same file again and again: each play restarts it.
+TEST_F(SdlAudioTest, EachReplayOfTheSameFileStartsItAgain) {
+  std::vector<std::int16_t> click = Sine(440, 30, 12000);
+  const std::vector<std::int16_t> hum = Sine(440, 470, 1500);
+  click.insert(click.end(), hum.begin(), hum.end());
+  const std::string wave = folder.Write("click.wav", WaveFile(click));
+  constexpr int kPlays = 5;
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        for (int i = 0; i < kPlays; ++i) {
+          EXPECT_TRUE(audio.PlayWave(wave));
+          std::this_thread::sleep_for(150ms);
+        }
+      },
+      600ms);
+  EXPECT_EQ(LoudStretches(heard, 4000).size(), static_cast<std::size_t>(kPlays)) << "one click per play";
+  EXPECT_EQ(LoudStretches(heard, 300).size(), 1u) << "the hum goes on between the clicks";
+}
+
+TEST_F(SdlAudioTest, AFileThatChangesOrVanishesBetweenPlaysIsHeardAsItIsNow) {
+  const std::string wave = folder.Write("hit.wav", SineWave(440, 300));
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        EXPECT_TRUE(audio.PlayWave(wave));
+        std::this_thread::sleep_for(500ms);
+        folder.Write("hit.wav", WaveFile(Sine(440, 350, 4000)));
+        EXPECT_TRUE(audio.PlayWave(wave));
+        std::this_thread::sleep_for(500ms);
+        std::filesystem::remove(wave);
+        EXPECT_FALSE(audio.PlayWave(wave)) << "a file gone is not played from memory";
+      },
+      200ms);
+  const auto stretches = LoudStretches(heard, 300);
+  ASSERT_EQ(stretches.size(), 2u);
+  const std::span<const std::int16_t> all(heard);
+  EXPECT_GT(Peak(all.subspan(stretches[0].first, stretches[0].second - stretches[0].first)), 8000);
+  const int second = Peak(all.subspan(stretches[1].first, stretches[1].second - stretches[1].first));
+  EXPECT_GT(second, 2500) << "the new content, at three quarters of 4000";
+  EXPECT_LT(second, 3500);
+}
+
+TEST_F(SdlAudioTest, TheTuneIsHeardAndPlaysFromItsVeryBeginningAfterItsEnd) {
   const std::string tune = folder.Write("tune.mid", Tune(1000));
-  const Heard heard = Listen(
+  const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
         ASSERT_TRUE(audio.LoadMusic(tune));
         ASSERT_TRUE(audio.PlayMusicFromStart());
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(audio.PlayMusicFromStart()) << "and again from the start";
+        std::this_thread::sleep_for(1500ms);  // past its end
+        EXPECT_TRUE(audio.PlayMusicFromStart());
+        EXPECT_EQ(audio.TuneRenders(), 1) << "played again from the same samples";
       },
-      1500ms);
-  EXPECT_GT(heard.peak, 1000);
-  EXPECT_GT(heard.rms, 50);
+      1000ms);
+  const auto stretches = LoudStretches(heard, 100);
+  ASSERT_GE(stretches.size(), 2u) << "two plays, with silence between";
+  // Each play's first loud sample, and the half second from there.
+  auto onset = [&](std::size_t from) {
+    return static_cast<std::size_t>(std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(),
+                                                 [](std::int16_t s) { return std::abs(s) > 300; }) -
+                                    heard.begin());
+  };
+  const std::size_t first = onset(stretches.front().first);
+  const std::size_t again = onset(stretches.back().first);
+  ASSERT_LE(again + kRate / 2, heard.size());
+  const std::span<const std::int16_t> all(heard);
+  const auto a = all.subspan(first, kRate / 2);
+  const auto b = all.subspan(again, kRate / 2);
+  double dot = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) dot += static_cast<double>(a[i]) * b[i];
+  const double correlation = dot / (Rms(a) * Rms(b) * static_cast<double>(a.size()));
+  EXPECT_GT(correlation, 0.95) << "the second play starts as the first did";
+  EXPECT_GT(Peak(a), 1000);
+  EXPECT_LT(Peak(a), 20000) << "at half volume";
+}
+
+TEST_F(SdlAudioTest, ATuneWithNoNotesIsRenderedOnceAndRestartsForNothing) {
+  const std::string silent = folder.Write("silent.mid", Midi(0, 480, {EndOfTrack(0)}));
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        SoundSystem sound(audio, [] { return 0u; });
+        const std::string open = "open " + silent + " type sequencer alias midifile";
+        ASSERT_EQ(sound.SendString(open.c_str(), nullptr, 0), 0u);
+        char status[8] = {0};
+        // As the game's tick does: a stopped tune is played again, here every time.
+        for (int tick = 0; tick < 200; ++tick) {
+          ASSERT_EQ(sound.SendString("status midifile mode", status, 8), 0u);
+          ASSERT_STREQ(status, "stopped");
+          ASSERT_EQ(sound.SendString("play midifile from 0", nullptr, 0), 0u);
+        }
+        ASSERT_EQ(sound.SendString("close midifile", nullptr, 0), 0u);
+        ASSERT_EQ(sound.SendString(open.c_str(), nullptr, 0), 0u);
+        ASSERT_EQ(sound.SendString("play midifile from 0", nullptr, 0), 0u);
+        EXPECT_EQ(audio.TuneRenders(), 1) << "an unchanged tune opened again is not rendered again";
+      },
+      600ms);
+  EXPECT_LE(Peak(heard), 2) << "nothing but the synthesizer's dither";
 }
 
 TEST_F(SdlAudioTest, BadFilesAndAMissingSoundFontFailQuietly) {
   const std::string garbage = folder.Write("garbage.wav", Text("RIFF....WAVEfmt garbage garbage"));
   const std::string notMidi = folder.Write("garbage.mid", Text("MThd....garbage garbage"));
-  const Heard heard = Listen(
+  const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
         EXPECT_FALSE(audio.PlayWave(garbage));
+        EXPECT_FALSE(audio.PlayWave(garbage)) << "and again, from what was kept";
         EXPECT_FALSE(audio.PlayWave(folder / "missing.wav"));
         EXPECT_FALSE(audio.LoadMusic(notMidi));
         EXPECT_FALSE(audio.PlayMusicFromStart());
       },
       600ms);
-  EXPECT_EQ(heard.peak, 0);
+  EXPECT_EQ(Peak(heard), 0);
 
-  setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", (folder / "out2.raw").c_str(), 1);
   SdlAudio noSoundFont(folder / "missing.sf2");
-  EXPECT_TRUE(noSoundFont.Ready());
   EXPECT_FALSE(noSoundFont.LoadMusic(folder.Write("tune.mid", Tune(500))));
   EXPECT_FALSE(noSoundFont.PlayMusicFromStart());
+  EXPECT_TRUE(noSoundFont.PlayWave(folder.Write("tone.wav", SineWave(440, 100)))) << "sounds still play";
 }
 
 TEST_F(SdlAudioTest, WithoutASoundDeviceEveryCallFailsQuietly) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   SdlAudio audio;
-  EXPECT_FALSE(audio.Ready());
   EXPECT_FALSE(audio.PlayWave(folder.Write("tone.wav", SineWave(440, 100))));
   audio.PlayDefaultSound();
   EXPECT_FALSE(audio.LoadMusic(folder.Write("tune.mid", Tune(500))));
   EXPECT_FALSE(audio.PlayMusicFromStart());
   audio.UnloadMusic();
+  EXPECT_FALSE(audio.Ready());
 }
 
 }  // namespace

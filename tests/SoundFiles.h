@@ -72,18 +72,29 @@ inline Bytes TuneTrack(std::uint32_t lengthMs) {
 }
 inline Bytes Tune(std::uint32_t lengthMs) { return Midi(0, 480, {TuneTrack(lengthMs)}); }
 
-// A mono 16-bit PCM WAV file of a sine tone.
-inline Bytes SineWave(double frequency, int ms, std::uint32_t rate = 22050) {
-  Bytes samples;
-  const int count = static_cast<int>(rate) * ms / 1000;
-  for (int i = 0; i < count; ++i) {
-    const auto s = static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * i / rate));
-    const Bytes b = Le16(static_cast<std::uint16_t>(s));
-    samples.insert(samples.end(), b.begin(), b.end());
+// Samples of a sine tone.
+inline std::vector<std::int16_t> Sine(double frequency, int ms, int amplitude = 12000, std::uint32_t rate = 22050) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(rate) * static_cast<std::size_t>(ms) / 1000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
   }
-  const auto dataSize = static_cast<std::uint32_t>(samples.size());
+  return samples;
+}
+
+// A mono 16-bit PCM WAV file of the samples.
+inline Bytes WaveFile(const std::vector<std::int16_t>& samples, std::uint32_t rate = 22050) {
+  Bytes data;
+  for (std::int16_t s : samples) {
+    const Bytes b = Le16(static_cast<std::uint16_t>(s));
+    data.insert(data.end(), b.begin(), b.end());
+  }
+  const auto dataSize = static_cast<std::uint32_t>(data.size());
   return Cat({Text("RIFF"), Le32(36 + dataSize), Text("WAVE"), Text("fmt "), Le32(16), Le16(1), Le16(1), Le32(rate),
-              Le32(rate * 2), Le16(2), Le16(16), Text("data"), Le32(dataSize), samples});
+              Le32(rate * 2), Le16(2), Le16(16), Text("data"), Le32(dataSize), data});
+}
+
+inline Bytes SineWave(double frequency, int ms, std::uint32_t rate = 22050) {
+  return WaveFile(Sine(frequency, ms, 12000, rate), rate);
 }
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {

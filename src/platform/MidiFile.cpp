@@ -192,8 +192,12 @@ std::optional<std::uint32_t> MidiDurationMs(std::span<const std::uint8_t> data) 
   return static_cast<std::uint32_t>(std::min(ms, kMax));
 }
 
+std::optional<std::vector<std::uint8_t>> ReadMidiFile(const std::string& path) {
+  return ReadFileBytes(path, kMaxFileBytes);
+}
+
 std::optional<std::uint32_t> MidiFileDurationMs(const std::string& path) {
-  const auto bytes = ReadFileBytes(path, kMaxFileBytes);
+  const auto bytes = ReadMidiFile(path);
   if (!bytes) return std::nullopt;
   return MidiDurationMs(*bytes);
 }

@@ -52,12 +52,6 @@ std::optional<std::uint32_t> WaveLengthMs(std::span<const std::uint8_t> d) {
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> WaveFileLengthMs(const std::string& path) {
-  const auto bytes = ReadFileBytes(path, kMaxWaveBytes);
-  if (!bytes) return std::nullopt;
-  return WaveLengthMs(*bytes);
-}
-
 }  // namespace
 
 HeadlessAudio::HeadlessAudio(std::function<std::uint32_t()> clock) : clock_(std::move(clock)) {}
@@ -76,6 +70,15 @@ bool HeadlessAudio::StartSound(std::uint32_t lengthMs) {
   const bool cutOff = soundEndsAt_ && static_cast<std::int32_t>(*soundEndsAt_ - *now) > 0;
   soundEndsAt_ = *now + lengthMs;
   return cutOff;
+}
+
+std::optional<std::uint32_t> HeadlessAudio::WaveFileLengthMs(const std::string& path) {
+  const auto* length = waveLengths_.Get(path, [this](const std::string& file) -> std::optional<std::uint32_t> {
+    ++waveFileReads_;
+    const auto bytes = ReadFileBytes(file, kMaxWaveBytes);
+    return bytes ? WaveLengthMs(*bytes) : std::nullopt;
+  });
+  return length != nullptr ? *length : std::nullopt;
 }
 
 bool HeadlessAudio::PlayWave(const std::string& path) {

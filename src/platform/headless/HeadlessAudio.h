@@ -1,6 +1,7 @@
 #pragma once
 // The test backend's sound output: plays nothing, checks the files as the real one would
-// and records every call with its argument, its result and (given a clock) its time.
+// (each read once, and again only when it changes on disk) and records every call with its
+// argument, its result and (given a clock) its time.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/FileCache.h"
 
 struct AudioCall {
   enum class Kind { PlayWave, PlayDefaultSound, LoadMusic, PlayMusicFromStart, UnloadMusic };
@@ -43,9 +45,13 @@ class HeadlessAudio : public AudioOutput {
   void ClearCalls() { calls_.clear(); }
   // The tune is heard: played and neither unloaded nor (with a clock) past its length.
   bool MusicPlaying() const;
+  // How many times a sound file was read.
+  int WaveFileReads() const { return waveFileReads_; }
 
  private:
   std::optional<std::uint32_t> Now() const;
+  // How long the sound in a file plays; nothing when it is no sound.
+  std::optional<std::uint32_t> WaveFileLengthMs(const std::string& path);
   AudioCall& Record(AudioCall::Kind kind, const std::string& path, bool result);
   // Starts a sound of the given length; true when it cut off one still playing.
   bool StartSound(std::uint32_t lengthMs);
@@ -53,6 +59,8 @@ class HeadlessAudio : public AudioOutput {
   std::function<std::uint32_t()> clock_;
   std::vector<AudioCall> calls_;
   std::vector<std::string> trace_;
+  FileCache<std::optional<std::uint32_t>> waveLengths_;
+  int waveFileReads_ = 0;
   std::optional<std::uint32_t> soundEndsAt_;
   std::optional<std::uint32_t> musicLengthMs_;  // set while a tune is loaded
   std::optional<std::uint32_t> musicStartedAt_;

@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <vector>
@@ -13,8 +15,12 @@
 
 namespace {
 
+// Headroom for an effect on top of the tune: at full volume FluidSynth's tune alone
+// peaks near -3 dB, and a hit over loud bars clips.
 constexpr int kEffectsVolume = MIX_MAX_VOLUME * 3 / 4;
-constexpr int kMusicVolume = MIX_MAX_VOLUME / 2;
+// The tune at half volume, as the mixer's FluidSynth player turns a volume into gain
+// (1.2 at full volume).
+constexpr float kTuneGain = 0.6f;
 
 constexpr int kEffectsChannel = 0;
 
@@ -39,6 +45,7 @@ std::vector<std::uint8_t> MakeChime() {
   const Note notes[] = {{0.0, 880.0}, {0.11, 1318.5}};
 
   std::vector<std::uint8_t> wav;
+  wav.reserve(44 + count * 2);
   PutTag(wav, "RIFF");
   Put32(wav, 36 + count * 2);
   PutTag(wav, "WAVE");
@@ -70,84 +77,115 @@ std::vector<std::uint8_t> MakeChime() {
 
 }  // namespace
 
+void SdlAudio::FreeChunk::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+
 SdlAudio::SdlAudio(std::string soundFont) {
   // The first SDL start-up would otherwise turn Ctrl+C and SIGTERM into an event that
   // no window asks for, and the program would not stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!subsystem_) return;
-  open_ = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-  if (!open_) return;
-  // Headroom for an effect on top of the tune: at full volume FluidSynth's tune alone
-  // peaks near -3 dB, and a hit over loud bars clips.
-  Mix_Volume(kEffectsChannel, kEffectsVolume);
-  Mix_VolumeMusic(kMusicVolume);
-  // The title screen is silent: keep the mixer from running until something plays.
-  SDL_PauseAudio(1);
-
-  const std::vector<std::uint8_t> chime = MakeChime();
-  chime_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(chime.data(), static_cast<int>(chime.size())), 1);
-
   // Without a soundfont FluidSynth cannot play a note; tunes then fail to load.
   std::error_code error;
-  soundFontSet_ = std::filesystem::is_regular_file(soundFont, error) && Mix_SetSoundFonts(soundFont.c_str()) != 0;
+  if (std::filesystem::is_regular_file(soundFont, error)) {
+    renderer_ = std::make_unique<TuneRenderer>(std::move(soundFont), kTuneGain);
+  }
 }
 
 SdlAudio::~SdlAudio() {
-  if (open_) {
-    Mix_HaltChannel(-1);
-    FreeMusic();
-    Mix_FreeChunk(playing_);
-    Mix_FreeChunk(chime_);
-    Mix_CloseAudio();
-  }
+  CloseDevice();
+  waves_ = {};
+  chime_.reset();
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool SdlAudio::OpenDevice() {
+  if (open_) return true;
+  if (!subsystem_ || noDevice_) return false;
+  // Exactly the rendered tune's format, whatever the device: SDL converts, and the kept
+  // sounds stay valid across a close and the next open.
+  open_ = Mix_OpenAudioDevice(TuneRenderer::kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0;
+  noDevice_ = !open_;
+  if (!open_) return false;
+  Mix_Volume(kEffectsChannel, kEffectsVolume);
+  if (!chime_) {
+    const std::vector<std::uint8_t> chime = MakeChime();
+    chime_.reset(Mix_LoadWAV_RW(SDL_RWFromConstMem(chime.data(), static_cast<int>(chime.size())), 1));
+  }
+  return true;
+}
+
+void SdlAudio::CloseDevice() {
+  if (!open_) return;
+  StopTune();
+  Mix_HaltChannel(-1);
+  Mix_CloseAudio();
+  open_ = false;
+}
+
 bool SdlAudio::PlayOnEffectsChannel(Mix_Chunk* chunk) {
-  SDL_PauseAudio(0);
-  // Halting takes the mixer's lock, so once it returns the old chunk is free to go.
-  Mix_HaltChannel(kEffectsChannel);
-  Mix_FreeChunk(playing_);
-  playing_ = chunk == chime_ ? nullptr : chunk;
   return Mix_PlayChannel(kEffectsChannel, chunk, 0) == kEffectsChannel;
 }
 
 bool SdlAudio::PlayWave(const std::string& path) {
-  if (!open_) return false;
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-  return chunk != nullptr && PlayOnEffectsChannel(chunk);
+  if (!OpenDevice()) return false;
+  // Cut off what plays first: halting takes the mixer's lock, so once it returns a sound
+  // whose file changed is free to go.
+  Mix_HaltChannel(kEffectsChannel);
+  const Chunk* chunk = waves_.Get(path, [](const std::string& file) { return Chunk(Mix_LoadWAV(file.c_str())); });
+  return chunk != nullptr && *chunk && PlayOnEffectsChannel(chunk->get());
 }
 
 void SdlAudio::PlayDefaultSound() {
-  if (chime_ != nullptr) PlayOnEffectsChannel(chime_);
+  if (OpenDevice() && chime_) PlayOnEffectsChannel(chime_.get());
 }
 
 bool SdlAudio::LoadMusic(const std::string& path) {
-  if (!open_ || !soundFontSet_) return false;
-  FreeMusic();
-  // The mixer takes anything that starts like a MIDI file; refuse what is not one.
-  if (!MidiFileDurationMs(path)) return false;
-  music_ = Mix_LoadMUS(path.c_str());
-  musicPath_ = path;
-  return music_ != nullptr;
+  if (!renderer_ || !OpenDevice()) return false;
+  StopTune();
+  loaded_.reset();
+  const auto* tune = tunes_.Get(path, [this](const std::string& file) -> std::shared_ptr<const RenderedTune> {
+    std::optional<std::vector<std::uint8_t>> midi = ReadMidiFile(file);
+    // The mixer would take anything that starts like a MIDI file; refuse what is not one.
+    const std::optional<std::uint32_t> length = midi ? MidiDurationMs(*midi) : std::nullopt;
+    if (!length) return nullptr;
+    return renderer_->Render(std::move(*midi), *length);
+  });
+  if (tune != nullptr) loaded_ = *tune;
+  return loaded_ != nullptr;
 }
 
 bool SdlAudio::PlayMusicFromStart() {
-  if (music_ == nullptr) return false;
-  SDL_PauseAudio(0);
-  // A play after a halt resumes where the tune stopped in this mixer version: load the
-  // tune afresh so that it really starts from its beginning.
-  FreeMusic();
-  music_ = Mix_LoadMUS(musicPath_.c_str());
-  return music_ != nullptr && Mix_PlayMusic(music_, 0) == 0;
+  if (loaded_ == nullptr || !OpenDevice()) return false;
+  StopTune();
+  playing_ = loaded_;
+  position_ = 0;
+  Mix_HookMusic(&SdlAudio::FeedTune, this);
+  return true;
 }
 
-void SdlAudio::UnloadMusic() { FreeMusic(); }
+void SdlAudio::UnloadMusic() {
+  StopTune();
+  loaded_.reset();
+  // Nothing left to hear: close the device, so that its thread stops waking.
+  if (open_ && Mix_Playing(kEffectsChannel) == 0) CloseDevice();
+}
 
-void SdlAudio::FreeMusic() {
-  if (music_ == nullptr) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(music_);
-  music_ = nullptr;
+void SdlAudio::StopTune() {
+  if (playing_ == nullptr) return;
+  // Unhooking takes the mixer's lock: a feed under way ends first.
+  Mix_HookMusic(nullptr, nullptr);
+  playing_.reset();
+}
+
+// On the mixer's thread, into a stream the mixer has already silenced. Frames not yet
+// rendered are waited for: the tune goes on from where it was once they are ready.
+void SdlAudio::FeedTune(void* self, std::uint8_t* stream, int length) {
+  SdlAudio& audio = *static_cast<SdlAudio*>(self);
+  const RenderedTune& tune = *audio.playing_;
+  constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(length) / kFrameBytes, tune.ReadyFrames() - audio.position_);
+  std::memcpy(stream, tune.Frames() + audio.position_ * 2, count * kFrameBytes);
+  audio.position_ += count;
 }

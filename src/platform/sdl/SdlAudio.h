@@ -1,12 +1,18 @@
 #pragma once
-// Sound through SDL2_mixer: WAV files on one channel, MIDI through FluidSynth with a
-// General MIDI soundfont. Without a sound device or soundfont every call fails quietly.
+// Sound through SDL2_mixer: WAV files on one channel, each decoded once and kept; the tune
+// rendered ahead by FluidSynth with a General MIDI soundfont and fed to the mixer as
+// samples. The device opens only when there is something to hear. Without a sound device
+// every call fails quietly; without a soundfont tunes fail to load.
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Backend.h"
+#include "platform/FileCache.h"
+#include "platform/sdl/TuneRenderer.h"
 
 struct Mix_Chunk;
-struct _Mix_Music;
 
 class SdlAudio : public AudioOutput {
  public:
@@ -17,8 +23,10 @@ class SdlAudio : public AudioOutput {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // The mixer is open: there is a device to play on.
+  // The device is open and the mixer runs.
   bool Ready() const { return open_; }
+  // How many tunes were rendered in this run (none without a soundfont).
+  int TuneRenders() const { return renderer_ ? renderer_->Renders() : 0; }
 
   bool PlayWave(const std::string& path) override;
   void PlayDefaultSound() override;
@@ -27,15 +35,29 @@ class SdlAudio : public AudioOutput {
   void UnloadMusic() override;
 
  private:
-  // Starts a chunk on the effects channel, cutting off what it plays.
+  struct FreeChunk {
+    void operator()(Mix_Chunk* chunk) const;
+  };
+  using Chunk = std::unique_ptr<Mix_Chunk, FreeChunk>;
+
+  // Opens the device on the first sound; false when there is none to open.
+  bool OpenDevice();
+  void CloseDevice();
+  // Starts a chunk on the effects channel; what the channel played is already cut off.
   bool PlayOnEffectsChannel(Mix_Chunk* chunk);
-  void FreeMusic();
+  // Stops feeding the tune to the mixer; once it returns the mixer no longer reads it.
+  void StopTune();
+  static void FeedTune(void* self, std::uint8_t* stream, int length);
 
   bool subsystem_ = false;
   bool open_ = false;
-  bool soundFontSet_ = false;
-  Mix_Chunk* playing_ = nullptr;  // the WAV on the effects channel, ours to free
-  Mix_Chunk* chime_ = nullptr;    // the default sound
-  _Mix_Music* music_ = nullptr;
-  std::string musicPath_;
+  bool noDevice_ = false;  // an open failed: stay silent for the rest of the run
+  Chunk chime_;            // the default sound
+  FileCache<Chunk> waves_;
+  std::unique_ptr<TuneRenderer> renderer_;  // none without a soundfont
+  FileCache<std::shared_ptr<const RenderedTune>> tunes_;
+  std::shared_ptr<const RenderedTune> loaded_;
+  // Read by the mixer's thread only while the tune is hooked in.
+  std::shared_ptr<const RenderedTune> playing_;
+  std::size_t position_ = 0;  // frames of playing_ already fed
 };

@@ -1,0 +1,69 @@
+#pragma once
+// The tune's synthesizer: FluidSynth with a General MIDI soundfont, built once on a thread
+// of its own at start-up, that renders a whole tune to samples ahead of playing it. The
+// mixer then only copies samples, and "play from 0" only rewinds.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A tune as 16-bit stereo frames at TuneRenderer::kRate. The renderer's thread fills it
+// from the front while it may already play: frames once ready never change.
+class RenderedTune {
+ public:
+  explicit RenderedTune(std::size_t capacityFrames);
+
+  std::size_t ReadyFrames() const { return ready_.load(std::memory_order_acquire); }
+  // Every frame the tune has is ready.
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  const std::int16_t* Frames() const { return samples_.get(); }
+
+ private:
+  friend class TuneRenderer;
+  std::size_t capacity_;
+  // Left uninitialised, so that the pages past a tune's end are never touched.
+  std::unique_ptr<std::int16_t[]> samples_;
+  std::atomic<std::size_t> ready_{0};
+  std::atomic<bool> finished_{false};
+};
+
+class TuneRenderer {
+ public:
+  static constexpr int kRate = 44100;
+
+  // Starts the thread, which loads the soundfont first. gain scales the synthesizer's
+  // output as the mixer's music volume did.
+  TuneRenderer(std::string soundFont, float gain);
+  ~TuneRenderer();
+  TuneRenderer(const TuneRenderer&) = delete;
+  TuneRenderer& operator=(const TuneRenderer&) = delete;
+
+  // Queues a standard MIDI file for rendering, lengthMs long by its tempo map, and
+  // returns the tune it fills.
+  std::shared_ptr<const RenderedTune> Render(std::vector<std::uint8_t> midi, std::uint32_t lengthMs);
+  // How many tunes were queued in this run.
+  int Renders() const { return renders_; }
+
+ private:
+  struct Job {
+    std::vector<std::uint8_t> midi;
+    std::shared_ptr<RenderedTune> tune;
+  };
+  struct Synth;
+
+  void Run(std::string soundFont, float gain);
+  void RenderOne(Synth& synth, Job& job);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  std::atomic<bool> quitting_{false};
+  int renders_ = 0;
+  std::thread thread_;
+};
