@@ -100,6 +100,14 @@ TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
         EXPECT_TRUE(audio.PlayWave(wave)) << "and it opens again";
         audio.UnloadMusic();
         EXPECT_TRUE(audio.Ready()) << "the sound still plays";
+        EXPECT_NE(audio.CloseWhenSilent(), std::nullopt) << "ask again once it has played";
+        EXPECT_TRUE(audio.Ready());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(audio.CloseWhenSilent(), std::nullopt);
+        EXPECT_FALSE(audio.Ready()) << "the sound has played out";
+        ASSERT_TRUE(audio.LoadMusic(tune));
+        EXPECT_EQ(audio.CloseWhenSilent(), std::nullopt);
+        EXPECT_TRUE(audio.Ready()) << "an open tune keeps the device for its play";
       },
       600ms);
 }

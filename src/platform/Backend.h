@@ -40,6 +40,9 @@ class AudioOutput {
   virtual bool PlayMusicFromStart() = 0;
   // Stops and forgets the tune.
   virtual void UnloadMusic() = 0;
+  // Called while no timer runs: lets go of an output that has fallen silent. The
+  // milliseconds after which to ask again while a last sound still plays, else nothing.
+  virtual std::optional<std::uint32_t> CloseWhenSilent() { return std::nullopt; }
   // Each multimedia call as the program made it, with its result ("sndPlaySoundA ite.wav
   // -> 1", "mciSendStringA status midifile mode -> 0 stopped"), for a recording output.
   virtual void Trace(const std::string& call) { (void)call; }

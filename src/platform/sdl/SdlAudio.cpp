@@ -23,6 +23,8 @@ constexpr int kEffectsVolume = MIX_MAX_VOLUME * 3 / 4;
 constexpr float kTuneGain = 0.6f;
 
 constexpr int kEffectsChannel = 0;
+// How often a sound left playing after the tune is closed is looked at, to close the device.
+constexpr std::uint32_t kSilenceCheckMs = 250;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -169,6 +171,14 @@ void SdlAudio::UnloadMusic() {
   loaded_.reset();
   // Nothing left to hear: close the device, so that its thread stops waking.
   if (open_ && Mix_Playing(kEffectsChannel) == 0) CloseDevice();
+}
+
+std::optional<std::uint32_t> SdlAudio::CloseWhenSilent() {
+  // An open tune is about to be played: keep the device for it.
+  if (!open_ || loaded_ != nullptr) return std::nullopt;
+  if (Mix_Playing(kEffectsChannel) != 0) return kSilenceCheckMs;
+  CloseDevice();
+  return std::nullopt;
 }
 
 void SdlAudio::StopTune() {

@@ -33,6 +33,7 @@ class SdlAudio : public AudioOutput {
   bool LoadMusic(const std::string& path) override;
   bool PlayMusicFromStart() override;
   void UnloadMusic() override;
+  std::optional<std::uint32_t> CloseWhenSilent() override;
 
  private:
   struct FreeChunk {

@@ -82,7 +82,9 @@ std::optional<InputEvent> SdlBackend::WaitEvent(std::optional<std::uint32_t> dea
   for (;;) {
     int got = 0;
     if (!deadline) {
-      got = SDL_WaitEvent(&e);
+      // No timer runs, so nothing is animating: the time to let a silent sound device go.
+      const std::optional<std::uint32_t> recheck = audio_.CloseWhenSilent();
+      got = recheck ? SDL_WaitEventTimeout(&e, static_cast<int>(*recheck)) : SDL_WaitEvent(&e);
     } else {
       const auto left = static_cast<std::int32_t>(*deadline - Ticks());
       got = left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e);
