@@ -89,10 +89,10 @@ hz=$(getconf CLK_TCK)
 printf '%-34s %8s %8s %6s   %9s %9s %9s %6s\n' "interval (${seconds} s)" "game %" "floor %" "ratio" \
   "game RSS" "peak" "floor RSS" "ratio"
 # Measures game and floor over the same interval and prints one line.
-measure() {  # label
+measure() {  # label [seconds]
   local g0 f0 g1 f1 t0 t1
   t0=$(date +%s.%N); g0=$(cpu_ticks "$game_pid"); f0=$(cpu_ticks "$floor_pid")
-  sleep "$seconds"
+  sleep "${2:-$seconds}"
   t1=$(date +%s.%N); g1=$(cpu_ticks "$game_pid"); f1=$(cpu_ticks "$floor_pid")
   awk -v label="$1" -v t="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" -v hz="$hz" \
       -v g=$((g1 - g0)) -v f=$((f1 - f0)) \
@@ -104,11 +104,12 @@ measure() {  # label
   }'
 }
 
-# Holds Z in the game's window (the key auto-repeats as on a keyboard), starting a game.
+# Holds Z in the game's window (the key auto-repeats as on a keyboard), starting a game,
+# and measures the take-off: the first seconds, which hold the tune's one-time render.
 hold_z() {
   xdotool windowfocus --sync "$game_window"
   xdotool keydown z
-  sleep 2  # past the start and into the key's repeats
+  measure "  take-off, its first 4 s" 4
 }
 release_z() {
   xdotool keyup z
