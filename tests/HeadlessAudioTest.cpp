@@ -106,10 +106,18 @@ TEST(HeadlessAudio, ReadsASoundFileOnceUntilItChangesOnDisk) {
   now += 200;
   EXPECT_TRUE(audio.PlayWave(wave));
   EXPECT_TRUE(audio.Calls().back().cutOff) << "the new file is 300 ms long";
+  EXPECT_EQ(audio.WaveFileReads(), 3);
+
+  // Put in place as cp -p or tar would: the same size, its modification time kept.
+  const std::string copy = folder.Write("copy.wav", SineWave(880, 300));
+  std::filesystem::last_write_time(copy, std::filesystem::last_write_time(wave));
+  std::filesystem::rename(copy, wave);
+  EXPECT_TRUE(audio.PlayWave(wave));
+  EXPECT_EQ(audio.WaveFileReads(), 4) << "another file at the same path";
 
   std::filesystem::remove(wave);
   EXPECT_FALSE(audio.PlayWave(wave)) << "a file gone is gone";
-  EXPECT_EQ(audio.WaveFileReads(), 3);
+  EXPECT_EQ(audio.WaveFileReads(), 4);
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(SdlAudioTest, ATuneWithNoNotesIsRenderedOnceAndRestartsForNothing) {
   EXPECT_LE(Peak(heard), 2) << "nothing but the synthesizer's dither";
 }
 
-TEST_F(SdlAudioTest, BadFilesAndAMissingSoundFontFailQuietly) {
+TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
   const std::string garbage = folder.Write("garbage.wav", Text("RIFF....WAVEfmt garbage garbage"));
   const std::string notMidi = folder.Write("garbage.mid", Text("MThd....garbage garbage"));
   const std::vector<std::int16_t> heard = Listen(
@@ -253,6 +253,10 @@ TEST_F(SdlAudioTest, BadFilesAndAMissingSoundFontFailQuietly) {
   EXPECT_FALSE(noSoundFont.LoadMusic(folder.Write("tune.mid", Tune(500))));
   EXPECT_FALSE(noSoundFont.PlayMusicFromStart());
   EXPECT_TRUE(noSoundFont.PlayWave(folder.Write("tone.wav", SineWave(440, 100)))) << "sounds still play";
+
+  SdlAudio brokenSoundFont(folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage")));
+  EXPECT_FALSE(brokenSoundFont.LoadMusic(folder / "tune.mid"));
+  EXPECT_FALSE(brokenSoundFont.PlayMusicFromStart());
 }
 
 TEST_F(SdlAudioTest, WithoutASoundDeviceEveryCallFailsQuietly) {

@@ -40,6 +40,14 @@ exec_value=$(sed -n 's/^Exec=//p' "$entry")
 exec_value=${exec_value//\\\\/\\}  # the string-level escape; the rest is shell-like quoting
 eval "set -- $exec_value"
 [ $# -eq 1 ] && [ "$1" = "$prefix/bin/kestrova" ] || fail "Exec names '$*', not the installed link"
+for f in bin/kestrova share/applications/kestrova.desktop; do
+  grep -qxF "$prefix/$f" "$build/install_manifest.txt" || fail "$f is not in install_manifest.txt"
+done
+
+# A prefix given relative to the current folder: the entry still names the link absolutely.
+(cd "$work" && "$cmake" --install "$build" --prefix relative >/dev/null)
+grep -qxF "Exec=\"$work/relative/bin/kestrova\"" "$work/relative/share/applications/kestrova.desktop" ||
+  fail "a relative prefix gives $(grep ^Exec= "$work/relative/share/applications/kestrova.desktop")"
 
 # No font at all: a configuration with an empty font folder.
 mkdir "$work/fonts"
@@ -68,6 +76,7 @@ done
 # Take off, so the score line is drawn for a while, then quit.
 DISPLAY=$display xdotool windowfocus --sync "$window" key space sleep 0.5 key q
 for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$game" 2>/dev/null || fail "still running 5 s after Q: $(cat "$work/output.txt")"
 status=0
 wait "$game" || status=$?
 game=

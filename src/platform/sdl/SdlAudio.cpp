@@ -143,7 +143,8 @@ void SdlAudio::PlayDefaultSound() {
 }
 
 bool SdlAudio::LoadMusic(const std::string& path) {
-  if (!renderer_ || !OpenDevice()) return false;
+  // A soundfont FluidSynth cannot read would play every tune as silence.
+  if (!renderer_ || !renderer_->Playable() || !OpenDevice()) return false;
   StopTune();
   loaded_.reset();
   const auto* tune = tunes_.Get(path, [this](const std::string& file) -> std::shared_ptr<const RenderedTune> {

@@ -69,6 +69,7 @@ std::shared_ptr<const RenderedTune> TuneRenderer::Render(std::vector<std::uint8_
 void TuneRenderer::Run(std::string soundFont, float gain) {
   // Built ahead, while the title shows, so that the first tune starts at once.
   auto synth = std::make_unique<Synth>(soundFont, gain);
+  soundFontLoaded_.set_value(synth->playable);
   for (;;) {
     Job job;
     {
@@ -81,7 +82,6 @@ void TuneRenderer::Run(std::string soundFont, float gain) {
     // Only a tune file that is new or changed comes here a second time.
     if (synth == nullptr) synth = std::make_unique<Synth>(soundFont, gain);
     if (synth->playable) RenderOne(*synth, job);
-    job.tune->finished_.store(true, std::memory_order_release);
 
     bool idle = false;
     {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,8 +21,6 @@ class RenderedTune {
   explicit RenderedTune(std::size_t capacityFrames);
 
   std::size_t ReadyFrames() const { return ready_.load(std::memory_order_acquire); }
-  // Every frame the tune has is ready.
-  bool Finished() const { return finished_.load(std::memory_order_acquire); }
   const std::int16_t* Frames() const { return samples_.get(); }
 
  private:
@@ -30,7 +29,6 @@ class RenderedTune {
   // Left uninitialised, so that the pages past a tune's end are never touched.
   std::unique_ptr<std::int16_t[]> samples_;
   std::atomic<std::size_t> ready_{0};
-  std::atomic<bool> finished_{false};
 };
 
 class TuneRenderer {
@@ -49,6 +47,9 @@ class TuneRenderer {
   std::shared_ptr<const RenderedTune> Render(std::vector<std::uint8_t> midi, std::uint32_t lengthMs);
   // How many tunes were queued in this run.
   int Renders() const { return renders_; }
+  // The soundfont loaded, so tunes can be rendered. Waits for the thread's start-up, which
+  // is normally long over by the time a tune is opened.
+  bool Playable() const { return playable_.get(); }
 
  private:
   struct Job {
@@ -65,5 +66,7 @@ class TuneRenderer {
   std::deque<Job> jobs_;
   std::atomic<bool> quitting_{false};
   int renders_ = 0;
+  std::promise<bool> soundFontLoaded_;
+  std::shared_future<bool> playable_ = soundFontLoaded_.get_future().share();
   std::thread thread_;
 };
