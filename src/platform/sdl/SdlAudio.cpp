@@ -131,9 +131,10 @@ bool SdlAudio::PlayOnEffectsChannel(Mix_Chunk* chunk) {
 
 bool SdlAudio::PlayWave(const std::string& path) {
   if (!OpenDevice()) return false;
-  // Cut off what plays first: halting takes the mixer's lock, so once it returns a sound
-  // whose file changed is free to go.
-  Mix_HaltChannel(kEffectsChannel);
+  // No halt first: the mixer could fill a buffer with silence between the halt and the
+  // play, a gap in a sound restarted twenty times a second. Starting on the channel cuts
+  // off what it plays under the mixer's lock, and a sound whose file changed is stopped by
+  // Mix_FreeChunk when the cache lets it go.
   const Chunk* chunk = waves_.Get(path, [](const std::string& file) { return Chunk(Mix_LoadWAV(file.c_str())); });
   return chunk != nullptr && *chunk && PlayOnEffectsChannel(chunk->get());
 }
