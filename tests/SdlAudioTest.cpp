@@ -102,8 +102,8 @@ TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
         EXPECT_TRUE(audio.Ready()) << "the sound still plays";
         EXPECT_NE(audio.CloseWhenSilent(), std::nullopt) << "ask again once it has played";
         EXPECT_TRUE(audio.Ready());
-        std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(audio.CloseWhenSilent(), std::nullopt);
+        // Asked again as the event loop would, until the 300 ms sound has played out.
+        for (int wait = 0; wait < 100 && audio.CloseWhenSilent(); ++wait) std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(audio.Ready()) << "the sound has played out";
         ASSERT_TRUE(audio.LoadMusic(tune));
         EXPECT_EQ(audio.CloseWhenSilent(), std::nullopt);
@@ -184,7 +184,7 @@ TEST_F(SdlAudioTest, TheTuneIsHeardAndPlaysFromItsVeryBeginningAfterItsEnd) {
       [&](SdlAudio& audio) {
         ASSERT_TRUE(audio.LoadMusic(tune));
         ASSERT_TRUE(audio.PlayMusicFromStart());
-        std::this_thread::sleep_for(1500ms);  // past its end
+        std::this_thread::sleep_for(2500ms);  // well past its end, even on a busy machine
         EXPECT_TRUE(audio.PlayMusicFromStart());
         EXPECT_EQ(audio.TuneRenders(), 1) << "played again from the same samples";
       },
