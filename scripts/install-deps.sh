@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   # the real backend: windows, sound, MIDI, text
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev libfontconfig1-dev
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev libfontconfig1-dev libx11-dev
   timgm6mb-soundfont fonts-ipafont-gothic
   # a second Japanese font, for the tests of the font lookup without IPA Gothic
   fonts-vlgothic

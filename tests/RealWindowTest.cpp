@@ -295,7 +295,7 @@ TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
     });
     EXPECT_TRUE(playing) << "the game did not start";
     game.Keys(*main, "key q");
-    EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0));
+    EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0)) << game.Output();
   }
 }
 

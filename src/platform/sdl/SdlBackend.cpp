@@ -9,6 +9,7 @@
 
 #include "platform/Runtime.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/X11Errors.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ SdlBackend::SdlBackend(AudioOutput& audio) : audio_(audio) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Ctrl+C in a terminal stops the program as usual.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  IgnoreWakeupsToClosedWindows();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) throw NoDisplayError(SDL_GetError());
   // Without a window system SDL falls back to drivers that show nothing; those only
   // when asked for by name (SDL_VIDEODRIVER).
