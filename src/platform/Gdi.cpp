@@ -81,26 +81,30 @@ bool Usable(const PixelBuffer* buffer) {
              static_cast<std::size_t>(buffer->width) * static_cast<std::size_t>(buffer->height);
 }
 
-// The pixels a DC copies from; nullptr for a stale handle.
-PixelBuffer* SurfaceOf(HDC hdc) {
-  DeviceContext* dc = Table().Find<DeviceContext>(hdc);
-  if (dc == nullptr) return nullptr;
+// The pixels behind a DC: its window's client area or its selected bitmap; nullptr when
+// there are none to use.
+PixelBuffer* PixelsOf(const DeviceContext& dc) {
   PixelBuffer* pixels = nullptr;
-  if (dc->window != nullptr) {
-    pixels = &dc->window->pixels;
-  } else if (Bitmap* bitmap = Table().Find<Bitmap>(dc->selected)) {
+  if (dc.window != nullptr) {
+    pixels = &dc.window->pixels;
+  } else if (Bitmap* bitmap = Table().Find<Bitmap>(dc.selected)) {
     pixels = &bitmap->pixels;
   }
   return Usable(pixels) ? pixels : nullptr;
 }
 
+// The pixels a DC copies from; nullptr for a stale handle.
+PixelBuffer* SurfaceOf(HDC hdc) {
+  const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
+  return dc == nullptr ? nullptr : PixelsOf(*dc);
+}
+
 // The pixels a DC draws into, marking a window's client area as drawn; nullptr for a
 // stale handle.
 PixelBuffer* DrawingSurfaceOf(HDC hdc) {
-  PixelBuffer* pixels = SurfaceOf(hdc);
-  if (pixels != nullptr) {
-    if (gdi::WindowFramebuffer* window = Table().Find<DeviceContext>(hdc)->window) window->drawn = true;
-  }
+  const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
+  PixelBuffer* pixels = dc == nullptr ? nullptr : PixelsOf(*dc);
+  if (pixels != nullptr && dc->window != nullptr) dc->window->drawn = true;
   return pixels;
 }
 
@@ -299,8 +303,8 @@ namespace detail {
 
 std::optional<TextTarget> TextTargetOf(HDC hdc) {
   const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
-  PixelBuffer* pixels = SurfaceOf(hdc);
-  if (dc == nullptr || pixels == nullptr) return std::nullopt;
+  PixelBuffer* pixels = dc == nullptr ? nullptr : PixelsOf(*dc);
+  if (pixels == nullptr) return std::nullopt;
   return TextTarget{pixels, dc->window, dc->bkMode, dc->textColor, dc->bkColor};
 }
 

@@ -171,8 +171,9 @@ bool SdlAudio::PlayMusicFromStart() {
 void SdlAudio::UnloadMusic() {
   StopTune();
   loaded_.reset();
-  // Nothing left to hear: close the device, so that its thread stops waking.
-  if (open_ && Mix_Playing(kEffectsChannel) == 0) CloseDevice();
+  // Nothing left to hear: close the device now, so that its thread stops waking; a sound
+  // still playing keeps it until the event loop asks again.
+  CloseWhenSilent();
 }
 
 std::optional<std::uint32_t> SdlAudio::CloseWhenSilent() {

@@ -44,7 +44,7 @@ class SdlAudio : public AudioOutput {
   // Opens the device on the first sound; false when there is none to open.
   bool OpenDevice();
   void CloseDevice();
-  // Starts a chunk on the effects channel; what the channel played is already cut off.
+  // Starts a chunk on the effects channel, cutting off what the channel plays.
   bool PlayOnEffectsChannel(Mix_Chunk* chunk);
   // Stops feeding the tune to the mixer; once it returns the mixer no longer reads it.
   void StopTune();
