@@ -209,6 +209,23 @@ void CombineRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict i
                 Combine combine) {
   for (long long c = 0; c < count; ++c) out[c] = combine(out[c], in[c]);
 }
+
+// A rectangle of rows, each `in` row combined into its `out` row by a raster operation
+// BitBlt accepts. Sprite rows are short, so a processor with AVX2 gets a build of its own
+// that takes twice the pixels a step.
+[[gnu::target_clones("avx2", "default")]] void CombineRows(std::uint32_t* out, long long outStride,
+                                                            const std::uint32_t* in, long long inStride,
+                                                            long long cols, long long rows, std::uint32_t rop) {
+  for (long long r = 0; r < rows; ++r, out += outStride, in += inStride) {
+    if (rop == SRCCOPY) {
+      CombineRow(out, in, cols, [](std::uint32_t, std::uint32_t s) { return s; });
+    } else if (rop == SRCAND) {
+      CombineRow(out, in, cols, [](std::uint32_t d, std::uint32_t s) { return d & s; });
+    } else {
+      CombineRow(out, in, cols, [](std::uint32_t d, std::uint32_t s) { return d | s; });
+    }
+  }
+}
 }  // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
@@ -229,24 +246,17 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   if (xs.begin >= xs.end || ys.begin >= ys.end) return 1;
 
   const long long cols = xs.end - xs.begin;
+  std::uint32_t* out = to->pixels.data() + ys.begin * to->width + xs.begin;
+  const std::uint32_t* in = from->pixels.data() + (ys.begin - dy) * from->width + (xs.begin - dx);
+  if (from != to) {
+    CombineRows(out, to->width, in, from->width, cols, ys.end - ys.begin, rop);
+    return 1;
+  }
   // A copy within one bitmap may overlap itself: read each source row before writing.
-  std::vector<std::uint32_t> staging(from == to ? static_cast<std::size_t>(cols) : 0);
-  const auto eachRow = [&](auto&& combine) {
-    for (long long r = ys.begin; r < ys.end; ++r) {
-      const std::uint32_t* in = from->pixels.data() + (r - dy) * from->width + (xs.begin - dx);
-      if (from == to) {
-        std::copy(in, in + cols, staging.begin());
-        in = staging.data();
-      }
-      CombineRow(to->pixels.data() + r * to->width + xs.begin, in, cols, combine);
-    }
-  };
-  if (rop == SRCCOPY) {
-    eachRow([](std::uint32_t, std::uint32_t s) { return s; });
-  } else if (rop == SRCAND) {
-    eachRow([](std::uint32_t d, std::uint32_t s) { return d & s; });
-  } else {
-    eachRow([](std::uint32_t d, std::uint32_t s) { return d | s; });
+  std::vector<std::uint32_t> staging(static_cast<std::size_t>(cols));
+  for (long long r = ys.begin; r < ys.end; ++r, out += to->width, in += from->width) {
+    std::copy(in, in + cols, staging.begin());
+    CombineRows(out, 0, staging.data(), 0, cols, 1, rop);
   }
   return 1;
 }
