@@ -95,6 +95,17 @@ class OnXvfb : public ::testing::Test {
     backend_->ActivateWindow(window_);
   }
   void Settle() { WaitFor(*backend_, 300, [](const InputEvent&) { return false; }); }
+  // A small window with this caption, shown and settled; its X id for xdotool.
+  std::string ShowSmallWindow(const std::string& caption) {
+    WindowSpec spec;
+    spec.caption = caption;
+    spec.clientWidth = 100;
+    spec.clientHeight = 100;
+    OpenShownWindow(spec);
+    if (IsSkipped() || HasFatalFailure()) return "";
+    Settle();
+    return X("xdotool search --name '^" + caption + "$' | head -1");
+  }
   std::string X(const std::string& command) const { return Shell("DISPLAY=" + server_->Display() + " " + command); }
 
   std::unique_ptr<Xvfb> server_;
@@ -185,19 +196,13 @@ TEST_F(OnXvfb, RealWindowTakesAKey) {
 }
 
 TEST_F(OnXvfb, EveryKeyOfOtherLayoutsArrives) {
-  WindowSpec spec;
-  spec.caption = "Keys";
-  spec.clientWidth = 100;
-  spec.clientHeight = 100;
-  OpenShownWindow(spec);
+  const std::string id = ShowSmallWindow("Keys");
   if (IsSkipped() || HasFatalFailure()) return;
-  Settle();
+  ASSERT_FALSE(id.empty());
 
   // A German and French row on the US keymap of the server: é on the key beside the left
   // Shift, ä and ß where ' and - are; the Japanese input keys are in the keymap already.
   X("xmodmap -e 'keycode 94 = eacute' -e 'keycode 48 = adiaeresis' -e 'keycode 20 = ssharp'");
-  const std::string id = X("xdotool search --name '^Keys$' | head -1");
-  ASSERT_FALSE(id.empty());
   X("xdotool windowfocus --sync " + id + " key --delay 20 eacute adiaeresis ssharp Henkan Muhenkan Hiragana_Katakana z");
   std::vector<int> downs = KeyDowns(*backend_, 7, 3000);
   ASSERT_EQ(downs.size(), 7u);
@@ -208,6 +213,27 @@ TEST_F(OnXvfb, EveryKeyOfOtherLayoutsArrives) {
     EXPECT_EQ(KeyChar(Narrow<Integer>(code)), "") << code;
   }
   EXPECT_EQ(std::set<int>(downs.begin(), downs.end()).size(), downs.size()) << "two keys, one code";
+}
+
+TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {
+  const std::string id = ShowSmallWindow("Wait");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(id.empty());
+  X("xdotool windowfocus --sync " + id);
+
+  // With a deadline far off, and with none: the key, not the deadline, ends each wait.
+  for (const bool withDeadline : {true, false}) {
+    X("sh -c 'sleep 0.3; xdotool key x' >/dev/null 2>&1 &");
+    const std::uint32_t start = backend_->Ticks();
+    std::optional<InputEvent> event;
+    do {
+      event = backend_->WaitEvent(withDeadline ? std::optional<std::uint32_t>(start + 8000) : std::nullopt);
+    } while (event && event->type != InputEvent::Type::KeyDown);
+    const std::uint32_t waited = backend_->Ticks() - start;
+    ASSERT_TRUE(event.has_value()) << "deadline " << withDeadline;
+    EXPECT_EQ(event->virtualKey, 88);
+    EXPECT_LT(waited, 4000u) << "deadline " << withDeadline;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,26 +83,37 @@ SdlBackend::~SdlBackend() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER); 
 
 std::uint32_t SdlBackend::Ticks() { return static_cast<std::uint32_t>(SDL_GetTicks64()); }
 
+// On X11 the wait is ours: SDL's own wait wakes itself for every event it reads, by sending
+// an event to one of our windows (a second wake-up per key, and a BadWindow if that window
+// has just closed). Elsewhere SDL waits.
+int SdlBackend::NextSdlEvent(SDL_Event& e, std::optional<std::uint32_t> timeoutMs) {
+  if (SDL_PollEvent(&e)) return 1;
+  if (display_ == nullptr) {
+    return timeoutMs ? SDL_WaitEventTimeout(&e, static_cast<int>(*timeoutMs)) : SDL_WaitEvent(&e);
+  }
+  // The poll just read and flushed the connection; anything Xlib holds is read now.
+  if (XEventsQueued(display_, QueuedAlready) == 0) {
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    if (poll(&connection, 1, timeoutMs ? static_cast<int>(*timeoutMs) : -1) < 0 && errno != EINTR) return -1;
+  }
+  return SDL_PollEvent(&e);
+}
+
 std::optional<InputEvent> SdlBackend::WaitEvent(std::optional<std::uint32_t> deadline) {
   SDL_Event e;
   for (;;) {
-    int got = 0;
-    if (!deadline) {
-      // No timer runs, so nothing is animating: the time to let a silent sound device go.
-      const std::optional<std::uint32_t> recheck = audio_.CloseWhenSilent();
-      got = recheck ? SDL_WaitEventTimeout(&e, static_cast<int>(*recheck)) : SDL_WaitEvent(&e);
-    } else {
-      const auto left = static_cast<std::int32_t>(*deadline - Ticks());
-      got = left > 0 ? SDL_WaitEventTimeout(&e, left) : SDL_PollEvent(&e);
-      if (!got && left <= 0) return std::nullopt;
-    }
-    if (!got) {
-      // Woke a little early, or the wait failed: pause briefly, then wait out the rest.
-      const std::int32_t left = deadline ? static_cast<std::int32_t>(*deadline - Ticks()) : kRetryPauseMs;
-      SDL_Delay(static_cast<Uint32>(std::clamp(left, 0, kRetryPauseMs)));
+    // No timer runs, so nothing is animating: the time to let a silent sound device go.
+    std::optional<std::uint32_t> wait = deadline ? std::nullopt : audio_.CloseWhenSilent();
+    if (deadline) wait = static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(*deadline - Ticks()), 0));
+    const int got = NextSdlEvent(e, wait);
+    if (got > 0) {
+      if (auto event = Translate(e)) return event;
       continue;
     }
-    if (auto event = Translate(e)) return event;
+    const std::int32_t left = deadline ? static_cast<std::int32_t>(*deadline - Ticks()) : kRetryPauseMs;
+    if (left <= 0) return std::nullopt;
+    // A failed wait, or SDL's that woke a little early: pause briefly, then wait out the rest.
+    if (got < 0 || display_ == nullptr) SDL_Delay(static_cast<Uint32>(std::min(left, kRetryPauseMs)));
   }
 }
 
@@ -119,6 +134,18 @@ WindowId SdlBackend::OpenWindow(const WindowSpec& spec) {
                                                                32, spec.icon->width * 4, SDL_PIXELFORMAT_ARGB8888)) {
       SDL_SetWindowIcon(window, icon);  // copies the pixels
       SDL_FreeSurface(icon);
+    }
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+    // SDL stamps the window's _NET_WM_USER_TIME at every key press; with property changes
+    // selected, the server answers each stamp with an event that wakes the loop again.
+    // SDL only reads window-manager states from them, which these fixed windows ignore.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, info.info.x11.window, &attributes)) {
+      XSelectInput(display_, info.info.x11.window, attributes.your_event_mask & ~PropertyChangeMask);
     }
   }
   return static_cast<WindowId>(SDL_GetWindowID(window));

@@ -5,6 +5,10 @@
 
 #include "platform/Backend.h"
 
+union SDL_Event;
+struct _XDisplay;
+using Display = _XDisplay;
+
 // No window system to open windows on.
 class NoDisplayError : public std::runtime_error {
  public:
@@ -30,5 +34,7 @@ class SdlBackend : public Backend {
   AudioOutput& Audio() override { return audio_; }
 
  private:
+  int NextSdlEvent(SDL_Event& e, std::optional<std::uint32_t> timeoutMs);
   AudioOutput& audio_;
+  Display* display_ = nullptr;
 };
