@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <functional>
+#include <random>
 
 #include "GdiTestSupport.h"
 
@@ -259,7 +260,6 @@ TEST(GdiWindowDc, DrawsIntoTheExternalFramebuffer) {
 // its DC or a call that fails leaves the mark alone.
 TEST(GdiWindowDc, MarksTheWindowDrawnOnlyWhenDrawnInto) {
   gdi::WindowFramebuffer framebuffer{Filled(40, 20, 0x111111)};
-  framebuffer.drawn = false;
   const HDC window = gdi::CreateWindowDC(&framebuffer);
   Canvas other(40, 20, 0x222222);
   const struct {
@@ -282,9 +282,9 @@ TEST(GdiWindowDc, MarksTheWindowDrawnOnlyWhenDrawnInto) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
-    framebuffer.drawn = false;
+    framebuffer.presented = framebuffer.pixels.changes.Version();
     EXPECT_EQ(c.run(), c.result);
-    EXPECT_EQ(framebuffer.drawn, c.marks);
+    EXPECT_EQ(framebuffer.Unshown(), c.marks);
   }
   gdi::ReleaseWindowDC(window);
 }
@@ -296,6 +296,105 @@ TEST(GdiText, ModeAndColourReturnTheirPreviousValues) {
   EXPECT_EQ(SetBkMode(canvas.dc(), OPAQUE), TRANSPARENT);
   EXPECT_EQ(SetTextColor(canvas.dc(), 0xFFFFFF), 0x000000u);
   EXPECT_EQ(SetTextColor(canvas.dc(), 0x0000FF), 0xFFFFFFu);
+}
+
+// A window and the back buffer the game draws its frames in, as the game makes them.
+struct BackBufferedWindow {
+  BackBufferedWindow(int width, int height, std::uint32_t fill)
+      : framebuffer{Filled(width, height, fill)},
+        window(gdi::CreateWindowDC(&framebuffer)),
+        backDC(CreateCompatibleDC(window)),
+        back(CreateCompatibleBitmap(window, width, height)),
+        stock(SelectObject(backDC, back)) {}
+  ~BackBufferedWindow() {
+    SelectObject(backDC, stock);
+    DeleteObject(back);
+    DeleteDC(backDC);
+    gdi::ReleaseWindowDC(window);
+  }
+  gdi::WindowFramebuffer framebuffer;
+  HDC window;
+  HDC backDC;
+  HBITMAP back;
+  HGDIOBJ stock;
+};
+
+// A frame as the game draws it: the back buffer filled black, sprites put on with a mask
+// and an image, then the whole buffer copied to the window. Fills and copies redo only
+// what changed; whatever is drawn, the bitmap and window must come out exactly whole.
+TEST(GdiFrames, WholeFillsAndCopiesStayExactWhateverIsDrawn) {
+  BackBufferedWindow frame(60, 40, 0x123456);
+  const HDC window = frame.window;
+  const HDC backDC = frame.backDC;
+  const gdi::WindowFramebuffer& framebuffer = frame.framebuffer;
+  Canvas other(60, 40, 0x0000FF);
+  PixelBuffer sheet = Filled(16, 8, 0);
+  for (std::size_t i = 0; i < sheet.pixels.size(); ++i) sheet.pixels[i] = static_cast<std::uint32_t>(i * 0x010203u);
+  Canvas sprites(std::move(sheet));
+  const auto& backPixels = *gdi::BitmapPixels(frame.back);
+
+  std::mt19937 random(7);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::uint32_t rops[] = {SRCAND, SRCPAINT, SRCCOPY};
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    switch (pick(0, 9)) {
+      case 0: {  // the whole back buffer, black or white
+        const bool white = pick(0, 3) == 0;
+        ASSERT_EQ(PatBlt(backDC, 0, 0, 60, 40, white ? 0x00FF0062 : 0x00000042), 1);
+        ASSERT_EQ(backPixels.pixels, std::vector<std::uint32_t>(60 * 40, white ? 0xFFFFFFu : 0u));
+        break;
+      }
+      case 1:  // the back buffer shown
+        ASSERT_EQ(BitBlt(window, 0, 0, 60, 40, backDC, 0, 0, SRCCOPY), 1);
+        ASSERT_EQ(framebuffer.pixels.pixels, backPixels.pixels);
+        break;
+      case 2:  // drawn straight on the window, or another bitmap shown
+        if (pick(0, 1) == 0) {
+          ASSERT_EQ(PatBlt(window, pick(-5, 55), pick(-5, 35), pick(1, 20), pick(1, 20), 0x00550009), 1);
+        } else {
+          ASSERT_EQ(BitBlt(window, 0, 0, 60, 40, other.dc(), 0, 0, SRCCOPY), 1);
+        }
+        break;
+      case 3:  // part of the back buffer inverted, or copied onto itself
+        if (pick(0, 1) == 0) {
+          ASSERT_EQ(PatBlt(backDC, pick(-5, 55), pick(-5, 35), pick(1, 30), pick(1, 30), 0x00550009), 1);
+        } else {
+          ASSERT_EQ(BitBlt(backDC, pick(-5, 50), pick(-5, 30), 20, 10, backDC, pick(0, 40), pick(0, 30), SRCCOPY), 1);
+        }
+        break;
+      case 4:  // text
+        ASSERT_EQ(TextOutA(backDC, pick(-20, 50), pick(-10, 35), "Level 1", 7), 1);
+        break;
+      default:  // a sprite, partly off the edges at times
+        ASSERT_EQ(BitBlt(backDC, pick(-10, 55), pick(-6, 36), 8, 8, sprites.dc(), pick(0, 8), 0, rops[pick(0, 2)]), 1);
+        break;
+    }
+  }
+}
+
+// What the game's frames cost rests on this: after a sprite moves, a frame's fill and
+// copy touch the sprite's old and new places, not the whole frame.
+TEST(GdiFrames, AFrameRedoesOnlyWhatChanged) {
+  BackBufferedWindow game(100, 80, 0);
+  const gdi::WindowFramebuffer& framebuffer = game.framebuffer;
+  Canvas sprite(8, 8, 0xFFFFFF);
+  const auto frame = [&](int x) {
+    PatBlt(game.backDC, 0, 0, 100, 80, 0x00000042);
+    BitBlt(game.backDC, x, 10, 8, 8, sprite.dc(), 0, 0, SRCPAINT);
+    BitBlt(game.window, 0, 0, 100, 80, game.backDC, 0, 0, SRCCOPY);
+  };
+  frame(0);
+  frame(20);
+  const std::uint64_t before = framebuffer.pixels.changes.Version();
+  frame(40);
+  const auto changed = framebuffer.pixels.changes.Since(before);
+  ASSERT_TRUE(changed.has_value()) << "the whole window was copied";
+  long long area = 0;
+  for (const PixelRect& r : *changed) area += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+  EXPECT_EQ(area, 2 * 8 * 8) << "the old place cleared and the new one drawn";
+  EXPECT_EQ(framebuffer.pixels.At(44, 14), 0xFFFFFFu);
+  EXPECT_EQ(framebuffer.pixels.At(24, 14), 0u);
 }
 
 }  // namespace

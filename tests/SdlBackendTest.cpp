@@ -178,7 +178,7 @@ TEST_F(OnXvfb, RealWindowTakesAKey) {
   OpenShownWindow(spec);
   if (IsSkipped() || HasFatalFailure()) return;
   PixelBuffer frame{370, 300, std::vector<std::uint32_t>(370 * 300, 0x00FF00)};
-  backend_->Present(window_, frame);
+  backend_->Present(window_, frame, nullptr);
   Settle();
 
   const std::string id = X("xdotool search --name 'Mission Completed' | head -1");

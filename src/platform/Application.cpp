@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <new>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/EmbeddedAssets.h"
 #include "platform/Forms.h"
@@ -196,12 +200,46 @@ void Application::Dispatch(const std::function<void()>& handler) {
   if (state_->open.empty()) Finish(0);
 }
 
+namespace {
+
+// Rows of the client area whose changes are shown as one rectangle each: a few dozen
+// small sprites become at most a dozen pieces of the screen to send.
+constexpr int kBandRows = 32;
+
+// Rectangles covering every changed one: in each band of rows, the span of columns and
+// rows that the changes in it touch.
+std::vector<PixelRect> CoverInBands(std::span<const PixelRect> changed, int height) {
+  std::vector<PixelRect> bands((static_cast<std::size_t>(height) + kBandRows - 1) / kBandRows,
+                               PixelRect{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0, 0});
+  for (const PixelRect& rect : changed) {
+    for (int band = rect.top / kBandRows; band * kBandRows < rect.bottom; ++band) {
+      PixelRect& cover = bands[static_cast<std::size_t>(band)];
+      cover.left = std::min(cover.left, rect.left);
+      cover.right = std::max(cover.right, rect.right);
+      cover.top = std::min(cover.top, std::max(rect.top, band * kBandRows));
+      cover.bottom = std::max(cover.bottom, std::min(rect.bottom, (band + 1) * kBandRows));
+    }
+  }
+  std::erase_if(bands, [](const PixelRect& r) { return r.left >= r.right; });
+  return bands;
+}
+
+}  // namespace
+
 void Application::PresentDrawn() {
   for (Form* form : state_->open) {
     Form::Window& window = *form->window_;
-    if (!window.shown || !window.client.drawn) continue;
-    backend_.Present(window.id, window.client.pixels);
-    window.client.drawn = false;
+    gdi::WindowFramebuffer& client = window.client;
+    if (!window.shown || !client.Unshown()) continue;
+    const std::optional<std::span<const PixelRect>> changed =
+        client.presented ? client.pixels.changes.Since(*client.presented) : std::nullopt;
+    if (changed) {
+      const std::vector<PixelRect> bands = CoverInBands(*changed, client.pixels.height);
+      backend_.Present(window.id, client.pixels, &bands);
+    } else {
+      backend_.Present(window.id, client.pixels, nullptr);
+    }
+    client.presented = client.pixels.changes.Version();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Gdi.h"
 
@@ -62,7 +63,9 @@ class Backend {
   virtual void CloseWindow(WindowId window) = 0;
   // Shows the window and gives it the keyboard.
   virtual void ActivateWindow(WindowId window) = 0;
-  virtual void Present(WindowId window, const PixelBuffer& client) = 0;
+  // Shows the client area; only the rectangles `changed` when given, the rest being as
+  // last presented.
+  virtual void Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) = 0;
 
   // Blocks until the player dismisses the box.
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;

@@ -120,7 +120,7 @@ HDC Form::hDC() {
 }
 
 void Form::DrawBackground() {
-  window_->client.drawn = true;
+  window_->client.ChangedWhole();
   PixelBuffer& client = window_->client.pixels;
   std::fill(client.pixels.begin(), client.pixels.end(), description_.backColor & 0xFFFFFFu);
   // The control listed first lies on top, so it is drawn last.

@@ -1,7 +1,10 @@
 #include "platform/Gdi.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +21,10 @@ struct Bitmap {
   PixelBuffer pixels;
   HDC selectedInto = 0;  // the memory DC it is selected into, 0 when none
   bool stock = false;    // the shared default bitmap of new memory DCs: never deleted
+  // Every pixel outside the rectangles changed after `uniformSince` has this value, so
+  // that filling the whole bitmap with it again needs to fill only those.
+  std::optional<std::uint32_t> uniform;
+  std::uint64_t uniformSince = 0;
 };
 
 struct DeviceContext {
@@ -81,31 +88,32 @@ bool Usable(const PixelBuffer* buffer) {
              static_cast<std::size_t>(buffer->width) * static_cast<std::size_t>(buffer->height);
 }
 
-// The pixels behind a DC: its window's client area or its selected bitmap; nullptr when
-// there are none to use.
-PixelBuffer* PixelsOf(const DeviceContext& dc) {
-  PixelBuffer* pixels = nullptr;
+// What a DC draws on: its window's client area or its selected bitmap.
+struct Surface {
+  PixelBuffer* pixels = nullptr;  // nullptr when there are none to use
+  gdi::WindowFramebuffer* window = nullptr;
+  Bitmap* bitmap = nullptr;
+  HBITMAP bitmapHandle = 0;
+};
+
+Surface SurfaceOf(const DeviceContext& dc) {
+  Surface surface;
   if (dc.window != nullptr) {
-    pixels = &dc.window->pixels;
+    surface.window = dc.window;
+    surface.pixels = &dc.window->pixels;
   } else if (Bitmap* bitmap = Table().Find<Bitmap>(dc.selected)) {
-    pixels = &bitmap->pixels;
+    surface.bitmap = bitmap;
+    surface.bitmapHandle = dc.selected;
+    surface.pixels = &bitmap->pixels;
   }
-  return Usable(pixels) ? pixels : nullptr;
+  if (!Usable(surface.pixels)) surface.pixels = nullptr;
+  return surface;
 }
 
-// The pixels a DC copies from; nullptr for a stale handle.
-PixelBuffer* SurfaceOf(HDC hdc) {
+// The surface of a DC; no pixels for a stale handle.
+Surface SurfaceOf(HDC hdc) {
   const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
-  return dc == nullptr ? nullptr : PixelsOf(*dc);
-}
-
-// The pixels a DC draws into, marking a window's client area as drawn; nullptr for a
-// stale handle.
-PixelBuffer* DrawingSurfaceOf(HDC hdc) {
-  const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
-  PixelBuffer* pixels = dc == nullptr ? nullptr : PixelsOf(*dc);
-  if (pixels != nullptr && dc->window != nullptr) dc->window->drawn = true;
-  return pixels;
+  return dc == nullptr ? Surface{} : SurfaceOf(*dc);
 }
 
 // A rectangle in 64 bits, so that extreme int coordinates cannot overflow.
@@ -137,6 +145,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
   bitmap.pixels.width = width;
   bitmap.pixels.height = height;
   bitmap.pixels.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  bitmap.uniform = 0;
   return Table().Add(std::move(bitmap));
 }
 
@@ -172,32 +181,74 @@ BOOL DeleteDC(HDC hdc) {
   return 1;
 }
 
+namespace {
+
+// The rectangle of a clipped span pair; empty when either span is.
+PixelRect RectOf(const Span& xs, const Span& ys) {
+  if (xs.begin >= xs.end || ys.begin >= ys.end) return {};
+  return {static_cast<int>(xs.begin), static_cast<int>(ys.begin), static_cast<int>(xs.end),
+          static_cast<int>(ys.end)};
+}
+
+bool Empty(const PixelRect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+
+void FillRect(PixelBuffer& dest, const PixelRect& rect, std::uint32_t pixel) {
+  for (int row = rect.top; row < rect.bottom; ++row) {
+    std::uint32_t* line = dest.pixels.data() + static_cast<std::ptrdiff_t>(row) * dest.width;
+    std::fill(line + rect.left, line + rect.right, pixel);
+  }
+}
+
+// Fills a whole bitmap with one value. When the bitmap already holds that value outside
+// the rectangles changed since, as the back buffer does after a frame of sprites on a
+// cleared ground, only those are filled.
+void FillWholeBitmap(Bitmap& bitmap, std::uint32_t pixel) {
+  PixelBuffer& pixels = bitmap.pixels;
+  std::optional<std::span<const PixelRect>> changed;
+  if (bitmap.uniform == pixel) changed = pixels.changes.Since(bitmap.uniformSince);
+  if (changed) {
+    const std::vector<PixelRect> rects(changed->begin(), changed->end());
+    for (const PixelRect& rect : rects) {
+      FillRect(pixels, rect, pixel);
+      pixels.changes.Add(rect);
+    }
+  } else {
+    std::fill(pixels.pixels.begin(), pixels.pixels.end(), pixel);
+    pixels.changes.AddAll();
+  }
+  bitmap.uniform = pixel;
+  bitmap.uniformSince = pixels.changes.Version();
+}
+
+}  // namespace
+
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
   // The operation is the byte in bits 16 to 23; without brushes we know the ones that
   // need none: black, white, invert and leave.
   const std::uint32_t operation = (rop >> 16) & 0xFFu;
   if (operation != 0x00 && operation != 0xFF && operation != 0x55 && operation != 0xAA) return 0;
-  PixelBuffer* dest = DrawingSurfaceOf(hdc);
-  if (dest == nullptr) return 0;
-  const Span xs = Clip({x, static_cast<long long>(x) + width}, dest->width);
-  const Span ys = Clip({y, static_cast<long long>(y) + height}, dest->height);
-  // One loop per operation, so each runs without a branch per pixel.
-  const auto eachRow = [&](auto&& apply) {
-    for (long long row = ys.begin; row < ys.end; ++row) {
-      std::uint32_t* line = dest->pixels.data() + row * dest->width;
-      apply(line + xs.begin, line + std::max(xs.begin, xs.end));
+  const Surface surface = SurfaceOf(hdc);
+  if (surface.pixels == nullptr) return 0;
+  PixelBuffer& dest = *surface.pixels;
+  const PixelRect rect = RectOf(Clip({x, static_cast<long long>(x) + width}, dest.width),
+                                Clip({y, static_cast<long long>(y) + height}, dest.height));
+  if (operation == 0xAA || Empty(rect)) return 1;
+  if (operation == 0x55) {
+    for (int row = rect.top; row < rect.bottom; ++row) {
+      std::uint32_t* line = dest.pixels.data() + static_cast<std::ptrdiff_t>(row) * dest.width;
+      for (std::uint32_t* p = line + rect.left; p < line + rect.right; ++p) *p = ~*p & 0xFFFFFFu;
     }
-  };
-  switch (operation) {
-    case 0x00: eachRow([](std::uint32_t* b, std::uint32_t* e) { std::fill(b, e, 0x000000u); }); break;
-    case 0xFF: eachRow([](std::uint32_t* b, std::uint32_t* e) { std::fill(b, e, 0xFFFFFFu); }); break;
-    case 0x55:
-      eachRow([](std::uint32_t* b, std::uint32_t* e) {
-        for (; b < e; ++b) *b = ~*b & 0xFFFFFFu;
-      });
-      break;
-    default: break;
+    gdi::detail::NoteChange(dest, surface.window, rect);
+    return 1;
   }
+  const std::uint32_t pixel = operation == 0x00 ? 0x000000u : 0xFFFFFFu;
+  const bool whole = rect.left == 0 && rect.top == 0 && rect.right == dest.width && rect.bottom == dest.height;
+  if (whole && surface.bitmap != nullptr) {
+    FillWholeBitmap(*surface.bitmap, pixel);
+    return 1;
+  }
+  FillRect(dest, rect, pixel);
+  gdi::detail::NoteChange(dest, surface.window, rect);
   return 1;
 }
 
@@ -231,9 +282,11 @@ void CombineRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict i
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             std::uint32_t rop) {
   if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
-  const PixelBuffer* from = SurfaceOf(src);
+  const Surface source = SurfaceOf(src);
+  const PixelBuffer* from = source.pixels;
   if (from == nullptr) return 0;
-  PixelBuffer* to = DrawingSurfaceOf(dest);
+  const Surface target = SurfaceOf(dest);
+  PixelBuffer* to = target.pixels;
   if (to == nullptr) return 0;
   // Clip to the destination, then to the source mapped into destination coordinates:
   // what lies outside the source leaves the destination as it was.
@@ -243,21 +296,49 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   Span ys = Clip({y, static_cast<long long>(y) + height}, to->height);
   xs = {std::max(xs.begin, dx), std::min(xs.end, dx + from->width)};
   ys = {std::max(ys.begin, dy), std::min(ys.end, dy + from->height)};
-  if (xs.begin >= xs.end || ys.begin >= ys.end) return 1;
+  const PixelRect rect = RectOf(xs, ys);
+  if (Empty(rect)) return 1;
+  const auto combine = [&](const PixelRect& r) {
+    CombineRows(to->pixels.data() + static_cast<std::ptrdiff_t>(r.top) * to->width + r.left, to->width,
+                from->pixels.data() + (r.top - dy) * from->width + (r.left - dx), from->width, r.right - r.left,
+                r.bottom - r.top, rop);
+  };
 
-  const long long cols = xs.end - xs.begin;
-  std::uint32_t* out = to->pixels.data() + ys.begin * to->width + xs.begin;
-  const std::uint32_t* in = from->pixels.data() + (ys.begin - dy) * from->width + (xs.begin - dx);
-  if (from != to) {
-    CombineRows(out, to->width, in, from->width, cols, ys.end - ys.begin, rop);
+  // A window taking a whole bitmap of its own size, as the game shows each frame: when it
+  // took the same bitmap last, only what changed in the bitmap since is copied again.
+  if (rop == SRCCOPY && target.window != nullptr && source.bitmap != nullptr && dx == 0 && dy == 0 &&
+      from->width == to->width && from->height == to->height && rect.right - rect.left == to->width &&
+      rect.bottom - rect.top == to->height) {
+    gdi::WindowFramebuffer& window = *target.window;
+    std::optional<std::span<const PixelRect>> changed;
+    if (window.mirrorOf == source.bitmapHandle) changed = from->changes.Since(window.mirrorVersion);
+    if (changed) {
+      for (const PixelRect& r : *changed) {
+        combine(r);
+        to->changes.Add(r);
+      }
+    } else {
+      combine(rect);
+      to->changes.AddAll();
+    }
+    window.mirrorOf = source.bitmapHandle;
+    window.mirrorVersion = from->changes.Version();
     return 1;
   }
-  // A copy within one bitmap may overlap itself: read each source row before writing.
-  std::vector<std::uint32_t> staging(static_cast<std::size_t>(cols));
-  for (long long r = ys.begin; r < ys.end; ++r, out += to->width, in += from->width) {
-    std::copy(in, in + cols, staging.begin());
-    CombineRows(out, 0, staging.data(), 0, cols, 1, rop);
+
+  if (from != to) {
+    combine(rect);
+  } else {
+    // A copy within one bitmap may overlap itself: read each source row before writing.
+    const long long cols = xs.end - xs.begin;
+    std::vector<std::uint32_t> staging(static_cast<std::size_t>(cols));
+    for (long long r = ys.begin; r < ys.end; ++r) {
+      const std::uint32_t* in = from->pixels.data() + (r - dy) * from->width + (xs.begin - dx);
+      std::copy(in, in + cols, staging.begin());
+      CombineRows(to->pixels.data() + r * to->width + xs.begin, 0, staging.data(), 0, cols, 1, rop);
+    }
   }
+  gdi::detail::NoteChange(*to, target.window, rect);
   return 1;
 }
 
@@ -313,9 +394,14 @@ namespace detail {
 
 std::optional<TextTarget> TextTargetOf(HDC hdc) {
   const DeviceContext* dc = Table().Find<DeviceContext>(hdc);
-  PixelBuffer* pixels = dc == nullptr ? nullptr : PixelsOf(*dc);
-  if (pixels == nullptr) return std::nullopt;
-  return TextTarget{pixels, dc->window, dc->bkMode, dc->textColor, dc->bkColor};
+  const Surface surface = dc == nullptr ? Surface{} : SurfaceOf(*dc);
+  if (surface.pixels == nullptr) return std::nullopt;
+  return TextTarget{surface.pixels, surface.window, dc->bkMode, dc->textColor, dc->bkColor};
+}
+
+void NoteChange(PixelBuffer& pixels, WindowFramebuffer* window, const PixelRect& rect) {
+  pixels.changes.Add(rect);
+  if (window != nullptr) window->mirrorOf = 0;
 }
 
 }  // namespace detail

@@ -2,8 +2,11 @@
 // Our stand-in for the GDI calls the game draws with. Bitmaps are plain 32-bit pixel
 // buffers (0x00RRGGBB) kept in a handle table; a stale or unknown handle makes a call fail.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ChangeLog.h"
 
 using HDC = std::int32_t;
 using HBITMAP = std::int32_t;
@@ -35,6 +38,7 @@ struct PixelBuffer {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;  // row-major, 0x00RRGGBB
+  ChangeLog changes{};                // kept by the drawing calls
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
@@ -43,11 +47,20 @@ namespace gdi {
 HBITMAP CreateBitmapFromPixels(PixelBuffer pixels);
 // The pixels of a bitmap, or nullptr for a handle that is no live bitmap.
 const PixelBuffer* BitmapPixels(HBITMAP bitmap);
-// A window's client area, with a mark set by every drawing call into it, so that only a
-// window drawn into is shown again.
+// A window's client area. Its pixels' change log tells what to show again; a whole copy
+// of a bitmap into it remembers the bitmap, so that the next whole copy of the same bitmap
+// redoes only what changed in that bitmap since.
 struct WindowFramebuffer {
   PixelBuffer pixels;
-  bool drawn = true;  // since the window was last presented; a new window is shown once
+  std::optional<std::uint64_t> presented{};  // the version last shown; nothing before the first
+  HBITMAP mirrorOf = 0;                    // the bitmap copied whole, until anything else draws
+  std::uint64_t mirrorVersion = 0;         // that bitmap's version when copied
+  // Any pixel may have changed, by a hand other than the drawing calls.
+  void ChangedWhole() {
+    pixels.changes.AddAll();
+    mirrorOf = 0;
+  }
+  bool Unshown() const { return presented != pixels.changes.Version(); }
 };
 // A device context that draws straight into a window's client framebuffer, which
 // must outlive it; released with ReleaseWindowDC.

@@ -17,6 +17,10 @@ struct TextTarget {
 // The drawing target and text state of a live DC; nothing for a stale handle.
 std::optional<TextTarget> TextTargetOf(HDC hdc);
 
+// Notes that a drawing call changed `rect` of these pixels, a window DC's when `window`
+// is set: that window then no longer mirrors a bitmap.
+void NoteChange(PixelBuffer& pixels, WindowFramebuffer* window, const PixelRect& rect);
+
 // 0x00BBGGRR as a pixel (0x00RRGGBB).
 constexpr std::uint32_t ColorToPixel(COLORREF color) {
   return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);

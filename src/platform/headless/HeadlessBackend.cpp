@@ -116,11 +116,26 @@ void HeadlessBackend::ActivateWindow(WindowId window) {
   log_.push_back("activate " + record->caption);
 }
 
-void HeadlessBackend::Present(WindowId window, const PixelBuffer& client) {
+void HeadlessBackend::Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) {
   WindowRecord* record = Record(window);
   ++record->frameCount;
-  if (keepAllFrames_) record->frames.push_back({Ticks(), client});
-  record->lastFrame = client;
+  // Like a screen, the last frame takes only what is shown of the client area, so that a
+  // change left out shows as a stale picture.
+  PixelBuffer& screen = record->lastFrame ? *record->lastFrame : record->lastFrame.emplace();
+  if (changed == nullptr || screen.width != client.width || screen.height != client.height) {
+    screen.width = client.width;
+    screen.height = client.height;
+    screen.pixels = client.pixels;
+  } else {
+    for (const PixelRect& rect : *changed) {
+      for (int row = rect.top; row < rect.bottom; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * client.width + rect.left;
+        std::copy_n(client.pixels.begin() + static_cast<std::ptrdiff_t>(first), rect.right - rect.left,
+                    screen.pixels.begin() + static_cast<std::ptrdiff_t>(first));
+      }
+    }
+  }
+  if (keepAllFrames_) record->frames.push_back({Ticks(), PixelBuffer{screen.width, screen.height, screen.pixels}});
 }
 
 std::optional<WindowId> HeadlessBackend::ActiveWindow() const {

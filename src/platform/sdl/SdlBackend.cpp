@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,7 @@ WindowId SdlBackend::OpenWindow(const WindowSpec& spec) {
 }
 
 void SdlBackend::CloseWindow(WindowId window) {
+  shownSurfaces_.erase(window);
   if (SDL_Window* w = WindowOf(window)) SDL_DestroyWindow(w);
 }
 
@@ -162,18 +165,36 @@ void SdlBackend::ActivateWindow(WindowId window) {
   }
 }
 
-void SdlBackend::Present(WindowId window, const PixelBuffer& client) {
+void SdlBackend::Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) {
   SDL_Window* w = WindowOf(window);
   if (w == nullptr) return;
   SDL_Surface* surface = SDL_GetWindowSurface(w);
   if (surface == nullptr) return;
-  const int width = std::min(client.width, surface->w);
-  const int height = std::min(client.height, surface->h);
+  // Only a surface that has shown the whole client area once can take just the changes;
+  // SDL makes a new one when the window's size changes.
+  void*& shown = shownSurfaces_[window];
+  if (shown != surface->pixels) changed = nullptr;
+  const PixelRect whole{0, 0, std::min(client.width, surface->w), std::min(client.height, surface->h)};
+  std::vector<SDL_Rect> rects;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, client.pixels.data(), client.width * 4,
-                    surface->format->format, surface->pixels, surface->pitch);
+  for (const PixelRect& rect : changed ? std::span<const PixelRect>(*changed) : std::span<const PixelRect>(&whole, 1)) {
+    const PixelRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, whole.right),
+                      std::min(rect.bottom, whole.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    const std::uint32_t* from = client.pixels.data() + static_cast<std::ptrdiff_t>(r.top) * client.width + r.left;
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.top) * surface->pitch +
+               static_cast<std::ptrdiff_t>(r.left) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_RGB888, from, client.width * 4,
+                      surface->format->format, to, surface->pitch);
+    rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(w);
+  if (changed == nullptr) {
+    SDL_UpdateWindowSurface(w);
+  } else if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(w, rects.data(), static_cast<int>(rects.size()));
+  }
+  shown = surface->pixels;
 }
 
 void SdlBackend::MessageBox(const std::string& title, const std::string& text) {

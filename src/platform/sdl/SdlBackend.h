@@ -2,6 +2,8 @@
 // The real backend: one SDL2 window per open form, presenting the client framebuffer
 // through the window surface, and a loop that sleeps until the next event or deadline.
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Backend.h"
 
@@ -28,7 +30,7 @@ class SdlBackend : public Backend {
   WindowId OpenWindow(const WindowSpec& spec) override;
   void CloseWindow(WindowId window) override;
   void ActivateWindow(WindowId window) override;
-  void Present(WindowId window, const PixelBuffer& client) override;
+  void Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) override;
   void MessageBox(const std::string& title, const std::string& text) override;
   void ReportError(const std::string& text) override;
   AudioOutput& Audio() override { return audio_; }
@@ -37,4 +39,6 @@ class SdlBackend : public Backend {
   int NextSdlEvent(SDL_Event& e, std::optional<std::uint32_t> timeoutMs);
   AudioOutput& audio_;
   Display* display_ = nullptr;
+  // The surface each window last showed its whole client area on.
+  std::unordered_map<WindowId, void*> shownSurfaces_;
 };
