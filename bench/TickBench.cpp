@@ -58,8 +58,12 @@ void BM_ClearAndCopyFrame(benchmark::State& state) {
   const HDC backDC = CreateCompatibleDC(windowDC);
   const HBITMAP back = CreateCompatibleBitmap(windowDC, 500, 330);
   const HGDIOBJ stock = SelectObject(backDC, back);
+  // Black and white in turn: a frame that changes all over, so that every clear and copy
+  // goes over the whole frame.
+  std::uint32_t fill = 0x00000042;
   for (auto _ : state) {
-    PatBlt(backDC, 0, 0, 500, 330, 1);
+    fill ^= 0x00000042 ^ 0x00FF0062;
+    PatBlt(backDC, 0, 0, 500, 330, fill);
     BitBlt(windowDC, 0, 0, 500, 330, backDC, 0, 0, SRCCOPY);
     benchmark::DoNotOptimize(window.pixels.pixels.data());
     benchmark::ClobberMemory();

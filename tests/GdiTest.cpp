@@ -395,6 +395,16 @@ TEST(GdiFrames, AFrameRedoesOnlyWhatChanged) {
   EXPECT_EQ(area, 2 * 8 * 8) << "the old place cleared and the new one drawn";
   EXPECT_EQ(framebuffer.pixels.At(44, 14), 0xFFFFFFu);
   EXPECT_EQ(framebuffer.pixels.At(24, 14), 0u);
+
+  // Sprites over most of the frame: one whole copy costs less than many small ones.
+  const std::uint64_t sparse = framebuffer.pixels.changes.Version();
+  PatBlt(game.backDC, 0, 0, 100, 80, 0x00000042);
+  for (int y = 0; y < 80; y += 8) {
+    for (int x = 0; x < 64; x += 8) BitBlt(game.backDC, x, y, 8, 8, sprite.dc(), 0, 0, SRCPAINT);
+  }
+  BitBlt(game.window, 0, 0, 100, 80, game.backDC, 0, 0, SRCCOPY);
+  EXPECT_FALSE(framebuffer.pixels.changes.Since(sparse).has_value());
+  EXPECT_EQ(framebuffer.pixels.At(60, 70), 0xFFFFFFu);
 }
 
 }  // namespace

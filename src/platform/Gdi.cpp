@@ -199,16 +199,38 @@ void FillRect(PixelBuffer& dest, const PixelRect& rect, std::uint32_t pixel) {
   }
 }
 
+// The changed rectangles to redo one by one; nothing when they cover so much of the
+// buffer that one pass over all of it costs less. A rectangle drawn twice in a row, as a
+// sprite's mask and then its image, is redone once.
+std::optional<std::vector<PixelRect>> WorthRedoing(std::span<const PixelRect> changed, const PixelBuffer& pixels) {
+  std::vector<PixelRect> rects;
+  long long area = 0;
+  const long long whole = static_cast<long long>(pixels.width) * pixels.height;
+  for (const PixelRect& rect : changed) {
+    if (!rects.empty()) {
+      const PixelRect& last = rects.back();
+      if (last.left == rect.left && last.top == rect.top && last.right == rect.right && last.bottom == rect.bottom) {
+        continue;
+      }
+    }
+    area += static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
+    if (2 * area >= whole) return std::nullopt;
+    rects.push_back(rect);
+  }
+  return rects;
+}
+
 // Fills a whole bitmap with one value. When the bitmap already holds that value outside
 // the rectangles changed since, as the back buffer does after a frame of sprites on a
 // cleared ground, only those are filled.
 void FillWholeBitmap(Bitmap& bitmap, std::uint32_t pixel) {
   PixelBuffer& pixels = bitmap.pixels;
-  std::optional<std::span<const PixelRect>> changed;
-  if (bitmap.uniform == pixel) changed = pixels.changes.Since(bitmap.uniformSince);
-  if (changed) {
-    const std::vector<PixelRect> rects(changed->begin(), changed->end());
-    for (const PixelRect& rect : rects) {
+  std::optional<std::vector<PixelRect>> rects;
+  if (bitmap.uniform == pixel) {
+    if (const auto changed = pixels.changes.Since(bitmap.uniformSince)) rects = WorthRedoing(*changed, pixels);
+  }
+  if (rects) {
+    for (const PixelRect& rect : *rects) {
       FillRect(pixels, rect, pixel);
       pixels.changes.Add(rect);
     }
@@ -310,10 +332,12 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
       from->width == to->width && from->height == to->height && rect.right - rect.left == to->width &&
       rect.bottom - rect.top == to->height) {
     gdi::WindowFramebuffer& window = *target.window;
-    std::optional<std::span<const PixelRect>> changed;
-    if (window.mirrorOf == source.bitmapHandle) changed = from->changes.Since(window.mirrorVersion);
-    if (changed) {
-      for (const PixelRect& r : *changed) {
+    std::optional<std::vector<PixelRect>> rects;
+    if (window.mirrorOf == source.bitmapHandle) {
+      if (const auto changed = from->changes.Since(window.mirrorVersion)) rects = WorthRedoing(*changed, *to);
+    }
+    if (rects) {
+      for (const PixelRect& r : *rects) {
         combine(r);
         to->changes.Add(r);
       }
