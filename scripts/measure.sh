@@ -139,6 +139,11 @@ sleep 1
 hold_z
 measure "playing, Z held, no audio device"
 release_z
+# The same game going on with no key held: the drawing and the game's rules alone.
+measure "playing, no key, no audio device"
+if xdotool search --name '^GameOver$' >/dev/null 2>&1; then
+  echo "  (the player was lost during that interval: its figure is partly the game-over window)"
+fi
 stop "$game_pid"; game_pid=""
 stop "$floor_pid"; floor_pid=""
 echo "load average after:  $(cat /proc/loadavg)"
