@@ -212,7 +212,7 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
   RunningGame game(folder.Path(), server_->Display());
 
   const auto main = game.WaitForWindow(kMain, 10s);
-  ASSERT_TRUE(main) << "no main window";
+  ASSERT_TRUE(main) << "no main window; the game said: " << game.Output();
   EXPECT_NE(game.X("xdotool getwindowgeometry " + *main).find("Geometry: 500x330"), std::string::npos);
   // The red title banner, exactly as the executable carries it.
   const auto title = PollFor<PixelBuffer>(3s, [&]() -> std::optional<PixelBuffer> {
@@ -280,7 +280,7 @@ TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
     GameFolder folder(true);
     RunningGame game(folder.Path(), server_->Display());
     const auto main = game.WaitForWindow(kMain, 10s);
-    ASSERT_TRUE(main) << "no main window";
+    ASSERT_TRUE(main) << "no main window; the game said: " << game.Output();
     const auto title = PollFor<bool>(3s, [&]() -> std::optional<bool> {
       if (Mismatches(game.Screenshot(*main, "title"), "form1_image3.bmp", 65, 24) != 0) return std::nullopt;
       return true;
