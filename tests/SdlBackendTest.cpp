@@ -236,4 +236,35 @@ TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {
   }
 }
 
+// A present of some rectangles changes just those on the screen; a whole present, all.
+TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
+  if (!std::filesystem::exists("/usr/bin/import")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string id = ShowSmallWindow("Parts");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(id.empty());
+  // The colour the X server shows at one point of the window, as ImageMagick prints it.
+  const auto shown = [&](int x, int y) {
+    const std::string text = X("import -window " + id + " -crop 1x1+" + std::to_string(x) + "+" +
+                               std::to_string(y) + " -depth 8 txt:- | tail -1");
+    const std::size_t hash = text.find('#');
+    return hash == std::string::npos ? text : text.substr(hash, 7);
+  };
+  PixelBuffer frame{100, 100, std::vector<std::uint32_t>(100 * 100, 0x00FF00)};
+  backend_->Present(window_, frame, nullptr);
+  Settle();
+  EXPECT_EQ(shown(50, 50), "#00FF00");
+
+  frame.pixels[30 * 100 + 20] = 0xFF0000;  // inside the rectangle given
+  frame.pixels[80 * 100 + 80] = 0x0000FF;  // outside it
+  const std::vector<PixelRect> changed{{15, 25, 40, 45}};
+  backend_->Present(window_, frame, &changed);
+  Settle();
+  EXPECT_EQ(shown(20, 30), "#FF0000");
+  EXPECT_EQ(shown(80, 80), "#00FF00") << "a pixel outside the changes was shown";
+
+  backend_->Present(window_, frame, nullptr);
+  Settle();
+  EXPECT_EQ(shown(80, 80), "#0000FF");
+}
+
 }  // namespace

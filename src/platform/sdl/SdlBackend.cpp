@@ -104,11 +104,19 @@ int SdlBackend::NextSdlEvent(SDL_Event& e, std::optional<std::uint32_t> timeoutM
 std::optional<InputEvent> SdlBackend::WaitEvent(std::optional<std::uint32_t> deadline) {
   SDL_Event e;
   for (;;) {
-    // No timer runs, so nothing is animating: the time to let a silent sound device go.
-    std::optional<std::uint32_t> wait = deadline ? std::nullopt : audio_.CloseWhenSilent();
-    if (deadline) wait = static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(*deadline - Ticks()), 0));
+    std::optional<std::uint32_t> wait;
+    if (deadline) {
+      wait = static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(*deadline - Ticks()), 0));
+    } else {
+      // No timer runs, so nothing is animating: the time to let a silent sound device go.
+      wait = audio_.CloseWhenSilent();
+    }
     const int got = NextSdlEvent(e, wait);
     if (got > 0) {
+      // A window whose size changed has a new surface, which must first be shown whole.
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        shownSurfaces_.erase(static_cast<WindowId>(e.window.windowID));
+      }
       if (auto event = Translate(e)) return event;
       continue;
     }
