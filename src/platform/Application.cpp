@@ -220,7 +220,7 @@ std::vector<PixelRect> CoverInBands(std::span<const PixelRect> changed, int heig
       cover.bottom = std::max(cover.bottom, std::min(rect.bottom, (band + 1) * kBandRows));
     }
   }
-  std::erase_if(bands, [](const PixelRect& r) { return r.left >= r.right; });
+  std::erase_if(bands, [](const PixelRect& r) { return r.Empty(); });
   return bands;
 }
 

@@ -13,6 +13,8 @@ struct PixelRect {
   int top = 0;
   int right = 0;
   int bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+  bool operator==(const PixelRect&) const = default;
 };
 
 class ChangeLog {

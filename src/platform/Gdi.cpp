@@ -190,15 +190,6 @@ PixelRect RectOf(const Span& xs, const Span& ys) {
           static_cast<int>(ys.end)};
 }
 
-bool Empty(const PixelRect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
-
-void FillRect(PixelBuffer& dest, const PixelRect& rect, std::uint32_t pixel) {
-  for (int row = rect.top; row < rect.bottom; ++row) {
-    std::uint32_t* line = dest.pixels.data() + static_cast<std::ptrdiff_t>(row) * dest.width;
-    std::fill(line + rect.left, line + rect.right, pixel);
-  }
-}
-
 // The changed rectangles to redo one by one; nothing when they cover so much of the
 // buffer that one pass over all of it costs less. A rectangle drawn twice in a row, as a
 // sprite's mask and then its image, is redone once.
@@ -207,12 +198,7 @@ std::optional<std::vector<PixelRect>> WorthRedoing(std::span<const PixelRect> ch
   long long area = 0;
   const long long whole = static_cast<long long>(pixels.width) * pixels.height;
   for (const PixelRect& rect : changed) {
-    if (!rects.empty()) {
-      const PixelRect& last = rects.back();
-      if (last.left == rect.left && last.top == rect.top && last.right == rect.right && last.bottom == rect.bottom) {
-        continue;
-      }
-    }
+    if (!rects.empty() && rects.back() == rect) continue;
     area += static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
     if (2 * area >= whole) return std::nullopt;
     rects.push_back(rect);
@@ -231,7 +217,7 @@ void FillWholeBitmap(Bitmap& bitmap, std::uint32_t pixel) {
   }
   if (rects) {
     for (const PixelRect& rect : *rects) {
-      FillRect(pixels, rect, pixel);
+      gdi::detail::FillRect(pixels, rect, pixel);
       pixels.changes.Add(rect);
     }
   } else {
@@ -252,9 +238,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
   const Surface surface = SurfaceOf(hdc);
   if (surface.pixels == nullptr) return 0;
   PixelBuffer& dest = *surface.pixels;
-  const PixelRect rect = RectOf(Clip({x, static_cast<long long>(x) + width}, dest.width),
-                                Clip({y, static_cast<long long>(y) + height}, dest.height));
-  if (operation == 0xAA || Empty(rect)) return 1;
+  const PixelRect rect = gdi::detail::ClippedRect(dest, x, y, width, height);
+  if (operation == 0xAA || rect.Empty()) return 1;
   if (operation == 0x55) {
     for (int row = rect.top; row < rect.bottom; ++row) {
       std::uint32_t* line = dest.pixels.data() + static_cast<std::ptrdiff_t>(row) * dest.width;
@@ -269,7 +254,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
     FillWholeBitmap(*surface.bitmap, pixel);
     return 1;
   }
-  FillRect(dest, rect, pixel);
+  gdi::detail::FillRect(dest, rect, pixel);
   gdi::detail::NoteChange(dest, surface.window, rect);
   return 1;
 }
@@ -319,7 +304,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   xs = {std::max(xs.begin, dx), std::min(xs.end, dx + from->width)};
   ys = {std::max(ys.begin, dy), std::min(ys.end, dy + from->height)};
   const PixelRect rect = RectOf(xs, ys);
-  if (Empty(rect)) return 1;
+  if (rect.Empty()) return 1;
   const auto combine = [&](const PixelRect& r) {
     CombineRows(to->pixels.data() + static_cast<std::ptrdiff_t>(r.top) * to->width + r.left, to->width,
                 from->pixels.data() + (r.top - dy) * from->width + (r.left - dx), from->width, r.right - r.left,
@@ -421,6 +406,18 @@ std::optional<TextTarget> TextTargetOf(HDC hdc) {
   const Surface surface = dc == nullptr ? Surface{} : SurfaceOf(*dc);
   if (surface.pixels == nullptr) return std::nullopt;
   return TextTarget{surface.pixels, surface.window, dc->bkMode, dc->textColor, dc->bkColor};
+}
+
+PixelRect ClippedRect(const PixelBuffer& dest, int x, int y, int width, int height) {
+  return RectOf(Clip({x, static_cast<long long>(x) + width}, dest.width),
+                Clip({y, static_cast<long long>(y) + height}, dest.height));
+}
+
+void FillRect(PixelBuffer& dest, const PixelRect& rect, std::uint32_t pixel) {
+  for (int row = rect.top; row < rect.bottom; ++row) {
+    std::uint32_t* line = dest.pixels.data() + static_cast<std::ptrdiff_t>(row) * dest.width;
+    std::fill(line + rect.left, line + rect.right, pixel);
+  }
 }
 
 void NoteChange(PixelBuffer& pixels, WindowFramebuffer* window, const PixelRect& rect) {

@@ -8,7 +8,7 @@ namespace gdi::detail {
 
 struct TextTarget {
   PixelBuffer* pixels = nullptr;  // the DC's selected bitmap or window framebuffer
-  WindowFramebuffer* window = nullptr;  // a window DC's client area, marked when drawn into
+  WindowFramebuffer* window = nullptr;  // a window DC's client area
   int bkMode = OPAQUE;
   COLORREF textColor = 0;
   COLORREF bkColor = 0;
@@ -20,6 +20,10 @@ std::optional<TextTarget> TextTargetOf(HDC hdc);
 // Notes that a drawing call changed `rect` of these pixels, a window DC's when `window`
 // is set: that window then no longer mirrors a bitmap.
 void NoteChange(PixelBuffer& pixels, WindowFramebuffer* window, const PixelRect& rect);
+
+// The part of the box at (x, y) that lies inside the buffer; empty when none does.
+PixelRect ClippedRect(const PixelBuffer& dest, int x, int y, int width, int height);
+void FillRect(PixelBuffer& dest, const PixelRect& rect, std::uint32_t pixel);
 
 // 0x00BBGGRR as a pixel (0x00RRGGBB).
 constexpr std::uint32_t ColorToPixel(COLORREF color) {

@@ -129,22 +129,6 @@ TextResources& Resources() {
   return resources;
 }
 
-// The part of a box at (x, y) that lies inside the buffer.
-PixelRect ClippedBox(const PixelBuffer& dest, int x, int y, int width, int height) {
-  const int x0 = std::max(x, 0);
-  const int y0 = std::max(y, 0);
-  const int x1 = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, dest.width));
-  const int y1 = static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, dest.height));
-  return {x0, y0, std::max(x1, x0), std::max(y1, y0)};
-}
-
-void Fill(PixelBuffer& dest, const PixelRect& box, std::uint32_t pixel) {
-  for (int row = box.top; row < box.bottom; ++row) {
-    std::fill_n(dest.pixels.begin() + static_cast<std::ptrdiff_t>(row) * dest.width + box.left,
-                box.right - box.left, pixel);
-  }
-}
-
 }  // namespace
 
 BOOL TextOutA(HDC hdc, int x, int y, const char* bytes, int count) {
@@ -155,10 +139,10 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* bytes, int count) {
   if (shape == nullptr) return 0;
 
   PixelBuffer& dest = *target->pixels;
-  const PixelRect box = ClippedBox(dest, x, y, shape->width, shape->height);
-  if (box.left == box.right || box.top == box.bottom) return 1;
+  const PixelRect box = gdi::detail::ClippedRect(dest, x, y, shape->width, shape->height);
+  if (box.Empty()) return 1;
   gdi::detail::NoteChange(dest, target->window, box);
-  if (target->bkMode == OPAQUE) Fill(dest, box, gdi::detail::ColorToPixel(target->bkColor));
+  if (target->bkMode == OPAQUE) gdi::detail::FillRect(dest, box, gdi::detail::ColorToPixel(target->bkColor));
   const std::uint32_t ink = gdi::detail::ColorToPixel(target->textColor);
   const long long col0 = std::max(0LL, -static_cast<long long>(x));
   const long long col1 = std::min<long long>(shape->width, static_cast<long long>(dest.width) - x);

@@ -188,7 +188,7 @@ void SdlBackend::Present(WindowId window, const PixelBuffer& client, const std::
   for (const PixelRect& rect : changed ? std::span<const PixelRect>(*changed) : std::span<const PixelRect>(&whole, 1)) {
     const PixelRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, whole.right),
                       std::min(rect.bottom, whole.bottom)};
-    if (r.left >= r.right || r.top >= r.bottom) continue;
+    if (r.Empty()) continue;
     const std::uint32_t* from = client.pixels.data() + static_cast<std::ptrdiff_t>(r.top) * client.width + r.left;
     auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.top) * surface->pitch +
                static_cast<std::ptrdiff_t>(r.left) * surface->format->BytesPerPixel;
