@@ -22,7 +22,9 @@ inline std::string Shell(const std::string& command) {
 }
 
 // Xvfb on a free display number, gone when this goes. The server picks the number
-// itself (-displayfd), so tests running side by side never share one.
+// itself (-displayfd), so tests running side by side never share one. It never resets:
+// by default it does when its last client leaves, and a program connecting just then
+// (the game, while xdotool polls for its window) is turned away.
 class Xvfb {
  public:
   Xvfb() {
@@ -33,7 +35,7 @@ class Xvfb {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-            "tcp", static_cast<char*>(nullptr));
+            "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
