@@ -294,7 +294,9 @@ TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
       return true;
     });
     EXPECT_TRUE(playing) << "the game did not start";
-    game.Keys(*main, "key q");
+    // Q on a Russian layout is still Q.
+    game.X("xmodmap -e 'keycode 24 = Cyrillic_shorti'");
+    game.Keys(*main, "key Cyrillic_shorti");
     EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0)) << game.Output();
   }
 }

@@ -50,13 +50,36 @@ TEST(SdlKeys, KeysWithoutAVirtualKeyAreKnownByTheirPlace) {
       {SDLK_UNKNOWN, SDL_SCANCODE_INTERNATIONAL4, 256 + 138},  // 変換
       {SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY, 256 + SDL_SCANCODE_AUDIOPLAY},
       {SDLK_UNKNOWN, SDL_NUM_SCANCODES - 1, 256 + 511},
+      // Letters and digits of other scripts keep the code of their key's letter or digit.
+      {0x439, SDL_SCANCODE_Q, 81},                       // й
+      {0x44F, SDL_SCANCODE_Z, 90},                       // я
+      {0x44B, SDL_SCANCODE_S, 83},                       // ы
+      {0x3C2, SDL_SCANCODE_W, 87},                       // ς
+      {0xE9, SDL_SCANCODE_2, 50},                        // é on the French digit row
+      {0xE0, SDL_SCANCODE_0, 48},                        // à
+      {0x445, SDL_SCANCODE_LEFTBRACKET, 256 + 47},       // х: no letter key
   };
   for (const Case& c : cases) {
-    const int code = KeyCodeFromSdl(c.sdl, c.scancode);
+    const int code = KeyCodeFromSdl(c.sdl, c.scancode, true);
     EXPECT_EQ(code, c.code) << c.sdl;
     if (code > 255) {
       EXPECT_EQ(KeyChar(Narrow<Integer>(code)), "");
     }
+  }
+  EXPECT_EQ(KeyChar(Narrow<Integer>(KeyCodeFromSdl(0x439, SDL_SCANCODE_Q, true))), "Q");
+}
+
+TEST(SdlKeys, WithoutNumLockTheKeypadIsTheCursorBlock) {
+  struct Case { int sdl; int withNumLock; int without; };
+  const Case cases[] = {
+      {SDLK_KP_8, 104, 38}, {SDLK_KP_2, 98, 40}, {SDLK_KP_4, 100, 37}, {SDLK_KP_6, 102, 39},
+      {SDLK_KP_7, 103, 36}, {SDLK_KP_9, 105, 33}, {SDLK_KP_1, 97, 35},  {SDLK_KP_3, 99, 34},
+      {SDLK_KP_5, 101, 12}, {SDLK_KP_0, 96, 45},  {SDLK_KP_PERIOD, 110, 46},
+      {SDLK_KP_ENTER, 13, 13}, {SDLK_KP_PLUS, 107, 107}, {SDLK_UP, 38, 38}, {SDLK_8, 56, 56},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyCodeFromSdl(c.sdl, SDL_SCANCODE_UNKNOWN, true), c.withNumLock) << c.sdl;
+    EXPECT_EQ(KeyCodeFromSdl(c.sdl, SDL_SCANCODE_UNKNOWN, false), c.without) << c.sdl;
   }
 }
 
@@ -213,6 +236,11 @@ TEST_F(OnXvfb, EveryKeyOfOtherLayoutsArrives) {
     EXPECT_EQ(KeyChar(Narrow<Integer>(code)), "") << code;
   }
   EXPECT_EQ(std::set<int>(downs.begin(), downs.end()).size(), downs.size()) << "two keys, one code";
+
+  // A Russian Q key is still Q; keypad 8 with Num Lock off (the server's default) is Up.
+  X("xmodmap -e 'keycode 24 = Cyrillic_shorti'");
+  X("xdotool windowfocus --sync " + id + " key --delay 20 Cyrillic_shorti KP_Up");
+  EXPECT_EQ(KeyDowns(*backend_, 2, 3000), (std::vector<int>{81, 38}));
 }
 
 TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {

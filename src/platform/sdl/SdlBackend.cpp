@@ -28,7 +28,7 @@ std::optional<InputEvent> Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const int vk = KeyCodeFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
+      const int vk = KeyCodeFromSdl(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
       // Auto-repeats come as key-downs too: the game hears each of them.
       return InputEvent{e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp,
                         static_cast<WindowId>(e.key.windowID), vk, ShiftState(e.key.keysym.mod)};

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlKeys.h"
 
 #include <SDL_keycode.h>
+#include <SDL_scancode.h>
 
 namespace {
 
@@ -66,11 +67,16 @@ constexpr KeyRun kKeyRuns[] = {
     {SDLK_QUOTE, SDLK_QUOTE, 222},
 };
 
-// Keys without a virtual-key code (accented letters, most punctuation of other layouts, the
-// Japanese input keys) get 256 + their scancode. Virtual-key codes stop at 255, so these
-// never meet a letter (65-90) or a code the game compares (13, 37-40, 81, 83, 90); scancodes
-// stay below 512, so they fit the 16-bit key code; and being no single-byte character, they
-// have no key character: they match no letter.
+// With Num Lock off the keypad is a second cursor block: 1 End, 2 Down, ... 9 Page Up.
+constexpr int kKeypadCursorKeys[] = {35, 40, 34, 37, 12, 39, 36, 38, 33};
+constexpr int kVirtualInsert = 45;
+constexpr int kVirtualDelete = 46;
+
+// Other keys without a virtual-key code (accented letters off the letter and digit keys, most
+// punctuation of other layouts, the Japanese input keys) get 256 + their scancode.
+// Virtual-key codes stop at 255, so these never meet a letter (65-90) or a code the game
+// compares (13, 37-40, 81, 83, 90); scancodes stay below 512, so they fit the 16-bit key
+// code; and being no single-byte character, they have no key character: they match no letter.
 constexpr int kPlaceCodeBase = 256;
 static_assert(kPlaceCodeBase + SDL_NUM_SCANCODES - 1 <= 32767);
 
@@ -83,7 +89,24 @@ int VirtualKeyFromSdl(int sdlKeycode) {
   return 0;
 }
 
-int KeyCodeFromSdl(int sdlKeycode, int sdlScancode) {
+int KeyCodeFromSdl(int sdlKeycode, int sdlScancode, bool numLock) {
+  if (!numLock) {
+    if (sdlKeycode >= SDLK_KP_1 && sdlKeycode <= SDLK_KP_9) return kKeypadCursorKeys[sdlKeycode - SDLK_KP_1];
+    if (sdlKeycode == SDLK_KP_0) return kVirtualInsert;
+    if (sdlKeycode == SDLK_KP_PERIOD) return kVirtualDelete;
+  }
   const int virtualKey = VirtualKeyFromSdl(sdlKeycode);
-  return virtualKey != 0 ? virtualKey : kPlaceCodeBase + sdlScancode;
+  if (virtualKey != 0) return virtualKey;
+  // A letter or digit key whose character is no ASCII one (Cyrillic, Greek, the accented
+  // digit row of French) keeps the code of its letter or digit: Z fires and Q quits on
+  // every layout.
+  const bool character = sdlKeycode >= 0x80 && (sdlKeycode & SDLK_SCANCODE_MASK) == 0;
+  if (character && sdlScancode >= SDL_SCANCODE_A && sdlScancode <= SDL_SCANCODE_Z) {
+    return 'A' + (sdlScancode - SDL_SCANCODE_A);
+  }
+  if (character && sdlScancode >= SDL_SCANCODE_1 && sdlScancode <= SDL_SCANCODE_9) {
+    return '1' + (sdlScancode - SDL_SCANCODE_1);
+  }
+  if (character && sdlScancode == SDL_SCANCODE_0) return '0';
+  return kPlaceCodeBase + sdlScancode;
 }

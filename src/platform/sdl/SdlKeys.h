@@ -7,4 +7,5 @@ int VirtualKeyFromSdl(int sdlKeycode);
 
 // The key code the game hears for a key: its virtual-key code where it has one, otherwise a
 // code from the key's place on the keyboard (its SDL_Scancode), so that no key goes unheard.
-int KeyCodeFromSdl(int sdlKeycode, int sdlScancode);
+// With Num Lock off the keypad's digits are the cursor keys they are labelled with.
+int KeyCodeFromSdl(int sdlKeycode, int sdlScancode, bool numLock);
