@@ -378,6 +378,21 @@ TEST_F(FormsTest, WindowIsPresentedOnlyAfterAHandlerThatDrewIntoIt) {
   DeleteDC(memory);
 }
 
+// A still window (the title, a result window) draws nothing more: when the window system
+// loses its picture, the program shows all of it again.
+TEST_F(FormsTest, AWindowThatLostItsPictureIsShownWholeAgain) {
+  TestForm main(Describe("Main", 8, 8));
+  main.onKeyDown = [&](Integer) { PatBlt(main.hDC(), 2, 2, 3, 3, 0x00FF0062); };
+  backend.ScriptKeyDown(10, 32);
+  backend.ScriptRedraw(20, "Main");
+  app.Start(main);
+  app.RunUntil(15);
+  const auto shown = [&] { return backend.FindWindow("Main")->lastFrame->pixels; };
+  ASSERT_EQ(shown(), main.ClientPixels().pixels);
+  app.RunUntil(25);
+  EXPECT_EQ(shown(), main.ClientPixels().pixels);
+}
+
 TEST_F(Pictures, WindowGetsTheSharedIconWithItsTransparentGround) {
   assets.files["icon.bmp"] = SolidBmp(32, 32, 0xFF00FF);
   app.SetAssetSource(assets.Source());

@@ -130,6 +130,13 @@ class OnXvfb : public ::testing::Test {
     return X("xdotool search --name '^" + caption + "$' | head -1");
   }
   std::string X(const std::string& command) const { return Shell("DISPLAY=" + server_->Display() + " " + command); }
+  // The colour the X server shows at one point of a window, as ImageMagick prints it.
+  std::string ShownAt(const std::string& id, int x, int y) const {
+    const std::string text = X("import -window " + id + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                               " -depth 8 txt:- | tail -1");
+    const std::size_t hash = text.find('#');
+    return hash == std::string::npos ? text : text.substr(hash, 7);
+  }
 
   std::unique_ptr<Xvfb> server_;
   HeadlessAudio audio_;
@@ -270,13 +277,7 @@ TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
   const std::string id = ShowSmallWindow("Parts");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(id.empty());
-  // The colour the X server shows at one point of the window, as ImageMagick prints it.
-  const auto shown = [&](int x, int y) {
-    const std::string text = X("import -window " + id + " -crop 1x1+" + std::to_string(x) + "+" +
-                               std::to_string(y) + " -depth 8 txt:- | tail -1");
-    const std::size_t hash = text.find('#');
-    return hash == std::string::npos ? text : text.substr(hash, 7);
-  };
+  const auto shown = [&](int x, int y) { return ShownAt(id, x, y); };
   PixelBuffer frame{100, 100, std::vector<std::uint32_t>(100 * 100, 0x00FF00)};
   backend_->Present(window_, frame, nullptr);
   Settle();
@@ -293,6 +294,29 @@ TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
   backend_->Present(window_, frame, nullptr);
   Settle();
   EXPECT_EQ(shown(80, 80), "#0000FF");
+}
+
+// A window that changed size and was uncovered has lost its picture, SDL's copy of it too:
+// the backend asks for it, and a whole present shows it again.
+TEST_F(OnXvfb, AWindowThatLostItsPictureAsksForIt) {
+  if (!std::filesystem::exists("/usr/bin/import")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::string id = ShowSmallWindow("Lost");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(id.empty());
+  PixelBuffer frame{100, 100, std::vector<std::uint32_t>(100 * 100, 0x00FF00)};
+  backend_->Present(window_, frame, nullptr);
+  Settle();
+  ASSERT_EQ(ShownAt(id, 50, 50), "#00FF00");
+
+  X("xdotool windowsize " + id + " 100 101 sleep 0.2 windowsize " + id + " 100 100 sleep 0.2 windowunmap --sync " +
+    id + " windowmap --sync " + id);
+  const auto redraw = WaitFor(*backend_, 3000, [&](const InputEvent& e) {
+    return e.type == InputEvent::Type::Redraw && e.window == window_;
+  });
+  ASSERT_TRUE(redraw.has_value()) << "no redraw asked for";
+  backend_->Present(window_, frame, nullptr);
+  Settle();
+  EXPECT_EQ(ShownAt(id, 50, 50), "#00FF00");
 }
 
 }  // namespace

@@ -166,6 +166,12 @@ void Application::HandleEvent(const InputEvent& event) {
         Dispatch([form] { form->Unload(vbFormControlMenu); });
       }
       break;
+    case InputEvent::Type::Redraw:
+      if (Form* form = FormOfWindow(event.window)) {
+        form->window_->client.presented.reset();
+        PresentDrawn();
+      }
+      break;
   }
 }
 

@@ -19,7 +19,8 @@ struct WindowSpec {
 };
 
 struct InputEvent {
-  enum class Type { KeyDown, KeyUp, CloseRequest };
+  // Redraw: the window system lost what the window showed, which is to be shown whole again.
+  enum class Type { KeyDown, KeyUp, CloseRequest, Redraw };
   Type type = Type::KeyDown;
   WindowId window = 0;  // the window that has the keyboard, or the one asked to close
   int virtualKey = 0;   // Windows virtual-key code

@@ -55,6 +55,10 @@ void HeadlessBackend::ScriptCloseRequest(std::uint32_t time, const std::string& 
   Script(time, {InputEvent::Type::CloseRequest, 0, 0, 0}, caption);
 }
 
+void HeadlessBackend::ScriptRedraw(std::uint32_t time, const std::string& caption) {
+  Script(time, {InputEvent::Type::Redraw, 0, 0, 0}, caption);
+}
+
 std::optional<InputEvent> HeadlessBackend::WaitEvent(std::optional<std::uint32_t> deadline) {
   std::optional<std::uint64_t> until;
   if (deadline) {
@@ -66,10 +70,14 @@ std::optional<InputEvent> HeadlessBackend::WaitEvent(std::optional<std::uint32_t
     script_.pop_front();
     elapsed_ = std::max(elapsed_, next.at);
     InputEvent event = next.event;
-    if (event.type == InputEvent::Type::CloseRequest) {
+    if (event.type == InputEvent::Type::CloseRequest || event.type == InputEvent::Type::Redraw) {
       const WindowRecord* window = FindWindow(next.caption);
-      if (window == nullptr || !window->open) continue;  // nothing there to close
+      if (window == nullptr || !window->open) continue;  // nothing there to close or redraw
       event.window = window->id;
+      if (event.type == InputEvent::Type::Redraw && window->lastFrame) {
+        auto& lost = Record(window->id)->lastFrame->pixels;
+        std::fill(lost.begin(), lost.end(), 0u);
+      }
     } else {
       event.window = activation_.empty() ? 0 : activation_.back();
     }

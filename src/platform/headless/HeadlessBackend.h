@@ -39,8 +39,8 @@ class HeadlessBackend : public Backend {
 
   explicit HeadlessBackend(std::uint32_t startTicks = 0);
 
-  // Scripting. Key events go to the window active when they arrive; a close request to
-  // the open window with that caption. Events at one tick count arrive in script order,
+  // Scripting. Key events go to the window active when they arrive; a close request or a
+  // redraw to the open window with that caption. Events at one tick count arrive in script order,
   // and before the timer events due at that count.
   void ScriptKeyDown(std::uint32_t time, int virtualKey, int shift = 0);
   void ScriptKeyUp(std::uint32_t time, int virtualKey, int shift = 0);
@@ -52,6 +52,8 @@ class HeadlessBackend : public Backend {
   // 33 ms), up holdMs later.
   void ScriptKeyHold(std::uint32_t time, int virtualKey, std::uint32_t holdMs);
   void ScriptCloseRequest(std::uint32_t time, const std::string& caption);
+  // The window system loses the window's picture (its screen turns black) and asks for it.
+  void ScriptRedraw(std::uint32_t time, const std::string& caption);
   void KeepAllFrames(bool keep) { keepAllFrames_ = keep; }
   // Time spent inside a handler (a slow machine): the clock moves on without events.
   void Advance(std::uint32_t ms) { elapsed_ += ms; }

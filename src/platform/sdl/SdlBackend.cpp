@@ -23,7 +23,7 @@ int ShiftState(Uint16 mod) {
   return ((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) | ((mod & KMOD_ALT) ? 4 : 0);
 }
 
-// The InputEvent an SDL event stands for, if any. Exposed windows are redrawn here.
+// The InputEvent an SDL event stands for, if any.
 std::optional<InputEvent> Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -37,8 +37,10 @@ std::optional<InputEvent> Translate(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         return InputEvent{InputEvent::Type::CloseRequest, static_cast<WindowId>(e.window.windowID), 0, 0};
       }
+      // SDL's own copy of the picture is gone after a change of size, so the program shows
+      // it again.
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        if (SDL_Window* window = SDL_GetWindowFromID(e.window.windowID)) SDL_UpdateWindowSurface(window);
+        return InputEvent{InputEvent::Type::Redraw, static_cast<WindowId>(e.window.windowID), 0, 0};
       }
       return std::nullopt;
     default:
