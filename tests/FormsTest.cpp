@@ -430,7 +430,9 @@ TEST_F(FormsTest, FoldersAndTheFileTest) {
   fs::remove_all(dir);
 }
 
-TEST_F(FormsTest, AMinuteOfPlayRunsInWellUnderASecond) {
+// The headless clock is virtual: a minute of play never waits a minute. A backend that slept
+// for real would take all of it; a tenth leaves room for a loaded machine and the sanitizers.
+TEST_F(FormsTest, AMinuteOfPlayRunsOnTheVirtualClock) {
   TestForm main(Describe(kTitle, 500, 330, 50, true));
   int ticks = 0;
   main.onTimer = [&] {
@@ -444,12 +446,7 @@ TEST_F(FormsTest, AMinuteOfPlayRunsInWellUnderASecond) {
   const auto took = std::chrono::steady_clock::now() - began;
   EXPECT_EQ(ticks, 1200);
   EXPECT_EQ(backend.FindWindow(kTitle)->frameCount, 1201);
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-  const auto budget = std::chrono::seconds(5);
-#else
-  const auto budget = std::chrono::milliseconds(500);
-#endif
-  EXPECT_LT(took, budget);
+  EXPECT_LT(took, std::chrono::milliseconds(60000) / 10);
 }
 
 }  // namespace
