@@ -31,15 +31,20 @@ std::ostream& operator<<(std::ostream& os, const Checkpoint& c) {
             << ", " << c.gameMode << ", " << c.openWindows << "}";
 }
 
-TEST(GoldenRun, ALostGameFromTheFirstKeyToTheGameOver) {
-  constexpr std::uint32_t kStart = 1000;
-  StartedGame game(kStart);
-  auto& b = game.backend;
+constexpr std::uint32_t kStart = 1000;
+
+void ScriptThePlay(HeadlessBackend& b) {
   b.ScriptKeyTap(kStart + 100, 39, 600);    // right
   b.ScriptKeyTap(kStart + 800, 38, 300);    // up
   b.ScriptKeyHold(kStart + 1200, 90, 6000); // fire, with the keyboard's repeats
   b.ScriptKeyTap(kStart + 3000, 40, 450);   // down while firing
   b.ScriptKeyTap(kStart + 5000, 39, 500);   // right while firing
+}
+
+TEST(GoldenRun, ALostGameFromTheFirstKeyToTheGameOver) {
+  StartedGame game(kStart);
+  auto& b = game.backend;
+  ScriptThePlay(b);
 
   const std::uint32_t times[] = {1000, 3000, 6000, 10000, 20000, 40000, 60000};
   const std::vector<Checkpoint> expected = {
@@ -67,6 +72,26 @@ TEST(GoldenRun, ALostGameFromTheFirstKeyToTheGameOver) {
                     game.CountTraces("mciSendStringA close"), f.GameMode, b.OpenWindows().size()});
   }
   EXPECT_EQ(seen, expected);
+}
+
+// Frames redo and show only what changed; over a whole game, what the window shows after
+// every tick is exactly what the tick drew.
+TEST(GoldenRun, EveryTickShowsExactlyWhatItDrew) {
+  StartedGame game(kStart);
+  ScriptThePlay(game.backend);
+  Form1& f = game.Main();
+  int ticks = 0;
+  while (f.GameMode != 2) {
+    game.RunFor(50);
+    if (f.GameMode == 2) break;
+    ++ticks;
+    const auto& shown = game.backend.FindWindow("Kestrova Version 2.1")->lastFrame;
+    const PixelBuffer& back = *gdi::BitmapPixels(gdi::SelectedBitmap(f.BackDC->DC));
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_TRUE(f.ClientPixels().pixels == back.pixels) << "tick " << ticks;
+    ASSERT_TRUE(shown->pixels == f.ClientPixels().pixels) << "tick " << ticks;
+  }
+  EXPECT_GT(ticks, 800);
 }
 
 }  // namespace
