@@ -118,10 +118,11 @@ class RunningGame {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  // The id of the window with exactly this caption, once it is there.
+  // The id of the window with exactly this caption, once it is shown: a window is made
+  // with its caption before it is mapped, and giving the keyboard to an unmapped one fails.
   std::optional<std::string> WaitForWindow(const std::string& caption, std::chrono::milliseconds limit) const {
     return PollFor<std::string>(limit, [&]() -> std::optional<std::string> {
-      const std::string id = X("xdotool search --name '^" + caption + "$' 2>/dev/null | head -1");
+      const std::string id = X("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null | head -1");
       if (id.empty()) return std::nullopt;
       return id;
     });

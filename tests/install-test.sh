@@ -68,7 +68,8 @@ display=":$(head -1 "$work/display")"
 game=$!
 window=
 for _ in $(seq 100); do
-  window=$(DISPLAY=$display xdotool search --name '^Kestrova Version 2.1$' 2>/dev/null | head -1) || true
+  # Only once mapped: the window has its caption before, and focusing it then fails.
+  window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Kestrova Version 2.1$' 2>/dev/null | head -1) || true
   [ -n "$window" ] && break
   sleep 0.1
 done
