@@ -44,6 +44,16 @@ struct BareMainWindow {
   }
 };
 
+// Positions the generator so that its next number is `draw`, a multiple of 2^-24 as all of
+// its numbers are.
+inline void NextDrawWillBe(double draw) {
+  ResetRnd();
+  std::uint64_t before = 0;
+  while (static_cast<double>(Rnd()) != draw) before = RndDrawCount();
+  ResetRnd();
+  while (RndDrawCount() < before) Rnd();
+}
+
 // Makes the next tick the game's last: the player has no armour left and a small enemy
 // comes in right onto it.
 inline void ArrangeLastHit(Form1& form) {

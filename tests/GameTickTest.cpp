@@ -150,6 +150,45 @@ TEST(GameTick, PassesRunInTheirOrderBeforeTheSchedule) {
   EXPECT_GT(spawned, 5);
 }
 
+// Where `top` is opaque the frame shows its picture, also where `below`, drawn before it,
+// is opaque in another colour. Returns how many such contested pixels there were.
+int ExpectDrawnOver(const PixelBuffer& frame, const PixelBuffer& sheet, const Char& top, const Char& below) {
+  const auto picture = [&](const Char& c, int x, int y) { return sheet.At(c.Kind + x - c.x, y - c.y) & 0xFFFFFF; };
+  const auto opaque = [&](const Char& c, int x, int y) {
+    return (sheet.At(c.Kind + x - c.x, 96 + y - c.y) & 0xFFFFFF) == 0xFFFFFF;
+  };
+  int contested = 0;
+  for (int y = std::max(top.y, below.y); y < std::min(top.y + top.Size, below.y + below.Size); ++y) {
+    for (int x = std::max(top.x, below.x); x < std::min(top.x + top.Size, below.x + below.Size); ++x) {
+      if (!opaque(top, x, y)) continue;
+      EXPECT_EQ(frame.At(x, y) & 0xFFFFFF, picture(top, x, y)) << x << "," << y;
+      contested += opaque(below, x, y) && picture(below, x, y) != picture(top, x, y);
+    }
+  }
+  return contested;
+}
+
+TEST(GameTick, PlayerShotsEnemyShotsAndEnemiesAreDrawnInTurnOverThePlayer) {
+  // Three overlapping pairs, each far from whatever the other lists could hit.
+  Game game;
+  Form1& f = game.Main();
+  game.Player().x = 100;
+  game.Player().y = 100;
+  const CharRef shotOverPlayer = (f.ShotList->Make(96, 88, 108), f.ShotList->Pointer);
+  const CharRef shot = (f.ShotList->Make(96, 40, 250), f.ShotList->Pointer);
+  const CharRef enemyShotOverShot = (f.EnemyShotList->Make(112, 84, 250), f.EnemyShotList->Pointer);
+  const CharRef enemyShot = (f.EnemyShotList->Make(112, 428, 265), f.EnemyShotList->Pointer);
+  const CharRef enemyOverEnemyShot = (f.EnemyList->Make(0, 407, 250), f.EnemyList->Pointer);
+  game.QuietTick();
+  ASSERT_EQ(f.Score, 0);
+  ASSERT_EQ(std::make_pair(enemyOverEnemyShot->x, enemyOverEnemyShot->y), std::make_pair(Integer{400}, Integer{257}));
+  const PixelBuffer& frame = *game.backend.FindWindow("Kestrova Version 2.1")->lastFrame;
+  const PixelBuffer& sheet = *gdi::BitmapPixels(f.SpritePicture->Handle());
+  EXPECT_GT(ExpectDrawnOver(frame, sheet, *shotOverPlayer, game.Player()), 20);
+  EXPECT_GT(ExpectDrawnOver(frame, sheet, *enemyShotOverShot, *shot), 20);
+  EXPECT_GT(ExpectDrawnOver(frame, sheet, *enemyOverEnemyShot, *enemyShot), 20);
+}
+
 // The score and armour line alone on black, and the top rows of a frame where it lies.
 PixelBuffer ScoreLine(const std::string& text) { return TextOnBlack(0, 5, text); }
 std::vector<std::uint32_t> Top(const PixelBuffer& frame) { return Region(frame, 0, 0, 500, 40); }

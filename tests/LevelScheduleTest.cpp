@@ -67,6 +67,24 @@ TEST(LevelSchedule, SmallEnemiesComeByChanceWithOneDrawOrThree) {
   EXPECT_GT(failed, 5);
 }
 
+TEST(LevelSchedule, AnEnemyComesOnlyAboveNineTenths) {
+  // In level 5 a first draw of one half brings the sum to exactly 0.9 in double precision.
+  struct Case { double draw; bool spawns; };
+  const Case cases[] = {{8388607 / 16777216.0, false}, {0.5, false}, {8388609 / 16777216.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draw);
+    StartedGame game;
+    Form1& f = game.Main();
+    f.Level = 4;
+    f.FrameCount = 20;
+    NextDrawWillBe(c.draw);
+    const std::uint64_t draws = RndDrawCount();
+    game.Tick();
+    EXPECT_EQ(RndDrawCount() - draws, c.spawns ? 3u : 1u);
+    EXPECT_EQ(BareMainWindow::Entities(f.EnemyList).size(), c.spawns ? 1u : 0u);
+  }
+}
+
 TEST(LevelSchedule, QuietTicksThenTheBoss) {
   for (Byte level = 0; level < 5; ++level) {
     SCOPED_TRACE(level);

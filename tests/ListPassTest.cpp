@@ -33,6 +33,23 @@ TEST_F(ListPass, CullReadsXBeforeTheMoveAndIgnoresY) {
   }
 }
 
+TEST_F(ListPass, TheEntityAfterACulledOneIsMovedInTheSamePass) {
+  struct Case { std::vector<Integer> before, after; };  // the shots' x, front first
+  const Case cases[] = {{{501, 100}, {120}},
+                        {{-1, 600, 100}, {120}},
+                        {{100, 501, 200}, {120, 220}},
+                        {{501, -1}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    form.ShotList->Pointer = nullptr;
+    for (auto x = c.before.rbegin(); x != c.before.rend(); ++x) Add(form.ShotList, 96, *x, 50);
+    form.UpdateChars(form.ShotList, nullptr);
+    std::vector<Integer> after;
+    for (const Char* shot : Entities(form.ShotList)) after.push_back(shot->x);
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 TEST_F(ListPass, ShotsFlyAndAreCulledOnePassAfterLeaving) {
   Char& shot = Add(form.ShotList, 96, 480, 50);
   form.UpdateChars(form.ShotList, nullptr);
@@ -140,16 +157,6 @@ TEST_F(ListPass, OneDrawPerEnemyInListOrderAndShotsFollowTheDraws) {
   }
 }
 
-// Positions the generator so that its next number is `draw`, a multiple of 2^-24 as all of
-// its numbers are.
-void NextDrawWillBe(double draw) {
-  ResetRnd();
-  std::uint64_t before = 0;
-  while (static_cast<double>(Rnd()) != draw) before = RndDrawCount();
-  ResetRnd();
-  while (RndDrawCount() < before) Rnd();
-}
-
 TEST_F(ListPass, FireTestsKeepTheirPrecision) {
   // Draws where single and double precision part: 0.85 in single is 14260634 / 2^24, just
   // above 0.85 in double; the others lie where r + Level / 10 passes 0.85 in double but
@@ -178,6 +185,27 @@ TEST_F(ListPass, FireTestsKeepTheirPrecision) {
     form.UpdateChars(form.EnemyList, nullptr);
     EXPECT_EQ(RndDrawCount(), drawn + 1);
     EXPECT_EQ(Entities(form.EnemyShotList).size(), c.fires ? 1u : 0u);
+  }
+}
+
+TEST_F(ListPass, ShotsLeaveFromWhereTheShooterStandsAfterItsSwing) {
+  // A boss fires after its swing, a small enemy before its vertical step; both after
+  // their move sideways.
+  struct Case { Integer kind, x, y; Long frame; Integer shotX, shotY; };
+  const Case cases[] = {{128, 404, 0, 0, 404, 282 + 49},
+                        {224, 404, 200, 30, 404, -48 + 49},
+                        {0, 300, 100, 0, 293, 100 + 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", frame " << c.frame);
+    form.EnemyList->Pointer = nullptr;
+    form.EnemyShotList->Pointer = nullptr;
+    form.FrameCount = c.frame;
+    Add(form.EnemyList, c.kind, c.x, c.y);
+    NextDrawWillBe(16777215 / 16777216.0);
+    form.UpdateChars(form.EnemyList, nullptr);
+    const auto shots = Entities(form.EnemyShotList);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(std::make_pair(shots[0]->x, shots[0]->y), std::make_pair(c.shotX, c.shotY));
   }
 }
 
