@@ -314,7 +314,7 @@ TEST_F(RealWindow, MissingSpriteSheetShowsTheMessageAndEnds) {
     }
     return std::nullopt;
   });
-  ASSERT_TRUE(box) << "no message box";
+  ASSERT_TRUE(box) << "no message box; the game said: " << game.Output();
   const std::string geometry = game.X("xwininfo -id " + *box + " | grep -E 'Width|Height'");
   EXPECT_EQ(geometry.find("Width: 500"), std::string::npos) << "the main window showed: " << geometry;
   const PixelBuffer shot = game.Screenshot(*box, "box");

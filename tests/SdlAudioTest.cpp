@@ -259,6 +259,17 @@ TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
   EXPECT_FALSE(brokenSoundFont.PlayMusicFromStart());
 }
 
+// Idle means no tune left half rendered: a process forked then (the message box's) finds
+// no lock of the renderer's taken.
+TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  TuneRenderer renderer(SdlAudio::kSoundFont, 0.5f);
+  renderer.WaitUntilIdle();
+  const auto tune = renderer.Render(Tune(3000), 3000);
+  renderer.WaitUntilIdle();
+  EXPECT_GE(tune->ReadyFrames(), std::size_t{3000} * TuneRenderer::kRate / 1000);
+}
+
 TEST_F(SdlAudioTest, WithoutASoundDeviceEveryCallFailsQuietly) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   SdlAudio audio;

@@ -45,6 +45,9 @@ class AudioOutput {
   // Called while no timer runs: lets go of an output that has fallen silent. The
   // milliseconds after which to ask again while a last sound still plays, else nothing.
   virtual std::optional<std::uint32_t> CloseWhenSilent() { return std::nullopt; }
+  // Returns once no thread of the output is at work, so that a process forked now (a
+  // message box on X11 is one) inherits no lock taken halfway through that work.
+  virtual void WaitUntilIdle() {}
   // Each multimedia call as the program made it, with its result ("sndPlaySoundA ite.wav
   // -> 1", "mciSendStringA status midifile mode -> 0 stopped"), for a recording output.
   virtual void Trace(const std::string& call) { (void)call; }

@@ -184,6 +184,10 @@ std::optional<std::uint32_t> SdlAudio::CloseWhenSilent() {
   return std::nullopt;
 }
 
+void SdlAudio::WaitUntilIdle() {
+  if (renderer_) renderer_->WaitUntilIdle();
+}
+
 void SdlAudio::StopTune() {
   if (playing_ == nullptr) return;
   // Unhooking takes the mixer's lock: a feed under way ends first.

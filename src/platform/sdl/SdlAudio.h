@@ -34,6 +34,7 @@ class SdlAudio : public AudioOutput {
   bool PlayMusicFromStart() override;
   void UnloadMusic() override;
   std::optional<std::uint32_t> CloseWhenSilent() override;
+  void WaitUntilIdle() override;
 
  private:
   struct FreeChunk {

@@ -208,6 +208,9 @@ void SdlBackend::Present(WindowId window, const PixelBuffer& client, const std::
 }
 
 void SdlBackend::MessageBox(const std::string& title, const std::string& text) {
+  // SDL shows the box from a forked process, which must not inherit a lock that the sound's
+  // threads hold mid-work (the soundfont loads while the program starts).
+  audio_.WaitUntilIdle();
   // Without a box the player still has the text, which went to stderr before it.
   SDL_ShowSimpleMessageBox(0, title.c_str(), text.c_str(), nullptr);
 }

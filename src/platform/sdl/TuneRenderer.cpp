@@ -54,6 +54,11 @@ TuneRenderer::~TuneRenderer() {
   thread_.join();
 }
 
+void TuneRenderer::WaitUntilIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return quitting_ || (!busy_ && jobs_.empty()); });
+}
+
 std::shared_ptr<const RenderedTune> TuneRenderer::Render(std::vector<std::uint8_t> midi, std::uint32_t lengthMs) {
   const std::size_t capacity = (static_cast<std::size_t>(std::min(lengthMs, kLongestMs)) + kTailMs) * kRate / 1000;
   auto tune = std::make_shared<RenderedTune>(capacity);
@@ -74,8 +79,11 @@ void TuneRenderer::Run(std::string soundFont, float gain) {
     Job job;
     {
       std::unique_lock lock(mutex_);
+      busy_ = false;
+      idle_.notify_all();
       wake_.wait(lock, [this] { return quitting_ || !jobs_.empty(); });
       if (quitting_) return;
+      busy_ = true;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

@@ -45,6 +45,8 @@ class TuneRenderer {
   // Queues a standard MIDI file for rendering, lengthMs long by its tempo map, and
   // returns the tune it fills.
   std::shared_ptr<const RenderedTune> Render(std::vector<std::uint8_t> midi, std::uint32_t lengthMs);
+  // Returns once the thread has loaded the soundfont and has no tune left to render.
+  void WaitUntilIdle();
   // How many tunes were queued in this run.
   int Renders() const { return renders_; }
   // The soundfont loaded, so tunes can be rendered. Waits for the thread's start-up, which
@@ -63,6 +65,8 @@ class TuneRenderer {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  bool busy_ = true;  // from start-up until the thread waits for a tune with none queued
   std::deque<Job> jobs_;
   std::atomic<bool> quitting_{false};
   int renders_ = 0;
