@@ -50,7 +50,12 @@ class X11Errors : public testing::Test {
 };
 
 TEST_F(X11Errors, XlibAloneEndsTheProgramOnAnEventToAClosedWindow) {
-  EXPECT_EXIT(SendToAClosedWindow(server_->Display(), false), testing::ExitedWithCode(1), "BadWindow");
+  EXPECT_EXIT(
+      {
+        XSetErrorHandler(nullptr);  // Xlib's own, whatever an earlier test in this process set
+        SendToAClosedWindow(server_->Display(), false);
+      },
+      testing::ExitedWithCode(1), "BadWindow");
 }
 
 TEST_F(X11Errors, AnEventToAClosedWindowPassesAndOtherErrorsStillCount) {
