@@ -393,6 +393,25 @@ TEST_F(FormsTest, AWindowThatLostItsPictureIsShownWholeAgain) {
   EXPECT_EQ(shown(), main.ClientPixels().pixels);
 }
 
+// A frame the window system could not take is not taken as shown: the next present
+// brings all of it, not only what changed since.
+TEST_F(FormsTest, APresentThatShowedNothingIsMadeUpByTheNext) {
+  TestForm main(Describe("Main", 8, 8));
+  int presses = 0;
+  main.onKeyDown = [&](Integer) {
+    const int at = presses++ == 0 ? 0 : 5;
+    PatBlt(main.hDC(), at, at, 3, 3, 0x00FF0062);
+  };
+  backend.ScriptKeyDown(10, 32);
+  backend.ScriptKeyDown(20, 32);
+  app.Start(main);
+  backend.RefusePresents(true);
+  app.RunUntil(15);
+  backend.RefusePresents(false);
+  app.RunUntil(25);
+  EXPECT_EQ(backend.FindWindow("Main")->lastFrame->pixels, main.ClientPixels().pixels);
+}
+
 TEST_F(Pictures, WindowGetsTheSharedIconWithItsTransparentGround) {
   assets.files["icon.bmp"] = SolidBmp(32, 32, 0xFF00FF);
   app.SetAssetSource(assets.Source());

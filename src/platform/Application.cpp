@@ -239,13 +239,15 @@ void Application::PresentDrawn() {
     if (!window.shown || !client.Unshown()) continue;
     const std::optional<std::span<const PixelRect>> changed =
         client.presented ? client.pixels.changes.Since(*client.presented) : std::nullopt;
+    bool shown = false;
     if (changed) {
       const std::vector<PixelRect> bands = CoverInBands(*changed, client.pixels.height);
-      backend_.Present(window.id, client.pixels, &bands);
+      shown = backend_.Present(window.id, client.pixels, &bands);
     } else {
-      backend_.Present(window.id, client.pixels, nullptr);
+      shown = backend_.Present(window.id, client.pixels, nullptr);
     }
-    client.presented = client.pixels.changes.Version();
+    // A present that showed nothing leaves the whole frame to show next time.
+    client.presented = shown ? std::optional(client.pixels.changes.Version()) : std::nullopt;
   }
 }
 

@@ -68,8 +68,9 @@ class Backend {
   // Shows the window and gives it the keyboard.
   virtual void ActivateWindow(WindowId window) = 0;
   // Shows the client area; only the rectangles `changed` when given, the rest being as
-  // last presented.
-  virtual void Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) = 0;
+  // last presented. False when nothing could be shown (the window system had no surface
+  // for it): the next present must then show all.
+  virtual bool Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) = 0;
 
   // Blocks until the player dismisses the box.
   virtual void MessageBox(const std::string& title, const std::string& text) = 0;

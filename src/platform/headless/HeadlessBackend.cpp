@@ -124,8 +124,9 @@ void HeadlessBackend::ActivateWindow(WindowId window) {
   log_.push_back("activate " + record->caption);
 }
 
-void HeadlessBackend::Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) {
+bool HeadlessBackend::Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) {
   WindowRecord* record = Record(window);
+  if (refusePresents_) return false;
   ++record->frameCount;
   // Like a screen, the last frame takes only what is shown of the client area, so that a
   // change left out shows as a stale picture.
@@ -144,6 +145,7 @@ void HeadlessBackend::Present(WindowId window, const PixelBuffer& client, const 
     }
   }
   if (keepAllFrames_) record->frames.push_back({Ticks(), PixelBuffer{screen.width, screen.height, screen.pixels}});
+  return true;
 }
 
 std::optional<WindowId> HeadlessBackend::ActiveWindow() const {

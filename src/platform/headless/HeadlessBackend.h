@@ -55,6 +55,8 @@ class HeadlessBackend : public Backend {
   // The window system loses the window's picture (its screen turns black) and asks for it.
   void ScriptRedraw(std::uint32_t time, const std::string& caption);
   void KeepAllFrames(bool keep) { keepAllFrames_ = keep; }
+  // Presents fail and show nothing, as with a window system that has no surface to give.
+  void RefusePresents(bool refuse) { refusePresents_ = refuse; }
   // Time spent inside a handler (a slow machine): the clock moves on without events.
   void Advance(std::uint32_t ms) { elapsed_ += ms; }
 
@@ -76,7 +78,7 @@ class HeadlessBackend : public Backend {
   WindowId OpenWindow(const WindowSpec& spec) override;
   void CloseWindow(WindowId window) override;
   void ActivateWindow(WindowId window) override;
-  void Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) override;
+  bool Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) override;
   void MessageBox(const std::string& title, const std::string& text) override;
   void ReportError(const std::string& text) override;
   AudioOutput& Audio() override { return audio_; }
@@ -103,5 +105,6 @@ class HeadlessBackend : public Backend {
   std::vector<MessageRecord> messageBoxes_;
   std::vector<std::string> errorReports_;
   bool keepAllFrames_ = false;
+  bool refusePresents_ = false;
   WindowId nextId_ = 1;
 };

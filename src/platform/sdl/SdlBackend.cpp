@@ -175,11 +175,11 @@ void SdlBackend::ActivateWindow(WindowId window) {
   }
 }
 
-void SdlBackend::Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) {
+bool SdlBackend::Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) {
   SDL_Window* w = WindowOf(window);
-  if (w == nullptr) return;
+  if (w == nullptr) return false;
   SDL_Surface* surface = SDL_GetWindowSurface(w);
-  if (surface == nullptr) return;
+  if (surface == nullptr) return false;
   // Only a surface that has shown the whole client area once can take just the changes;
   // SDL makes a new one when the window's size changes.
   void*& shown = shownSurfaces_[window];
@@ -199,12 +199,15 @@ void SdlBackend::Present(WindowId window, const PixelBuffer& client, const std::
     rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  int result = 0;
   if (changed == nullptr) {
-    SDL_UpdateWindowSurface(w);
+    result = SDL_UpdateWindowSurface(w);
   } else if (!rects.empty()) {
-    SDL_UpdateWindowSurfaceRects(w, rects.data(), static_cast<int>(rects.size()));
+    result = SDL_UpdateWindowSurfaceRects(w, rects.data(), static_cast<int>(rects.size()));
   }
-  shown = surface->pixels;
+  // After a failed update the surface is shown whole the next time.
+  shown = result == 0 ? surface->pixels : nullptr;
+  return result == 0;
 }
 
 void SdlBackend::MessageBox(const std::string& title, const std::string& text) {

@@ -30,7 +30,7 @@ class SdlBackend : public Backend {
   WindowId OpenWindow(const WindowSpec& spec) override;
   void CloseWindow(WindowId window) override;
   void ActivateWindow(WindowId window) override;
-  void Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) override;
+  bool Present(WindowId window, const PixelBuffer& client, const std::vector<PixelRect>* changed) override;
   void MessageBox(const std::string& title, const std::string& text) override;
   void ReportError(const std::string& text) override;
   AudioOutput& Audio() override { return audio_; }
