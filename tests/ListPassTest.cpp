@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "GameFixture.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -245,6 +248,43 @@ TEST_F(ListPass, AShotHitsOnlyTheNewestOfTwoEnemiesItOverlaps) {
   EXPECT_EQ(enemies[0], &older);
   (void)newer;
   EXPECT_EQ(form.Score, 1);
+}
+
+// A sound output that notes the score at each hit sound the game asks for.
+class ScoreAtEachHitSound : public HeadlessAudio {
+ public:
+  explicit ScoreAtEachHitSound(const Integer& score) : score_(score) {}
+  void Trace(const std::string& call) override {
+    if (call.starts_with("sndPlaySoundA ite.wav")) scores.push_back(score_);
+    HeadlessAudio::Trace(call);
+  }
+  std::vector<Integer> scores;
+
+ private:
+  const Integer& score_;
+};
+
+struct BackendHearingTheScore : HeadlessBackend {
+  explicit BackendHearingTheScore(const Integer& score) : sound(score) {}
+  AudioOutput& Audio() override { return sound; }
+  ScoreAtEachHitSound sound;
+};
+
+TEST_F(ListPass, TwoShotsHitTwoEnemiesInOnePassEachSoundingAfterItsPoint) {
+  BackendHearingTheScore backend(form.Score);
+  Application app(backend, "Kestrova Version 2.1", ".");
+  Add(form.EnemyList, 0, 312, 200);
+  Add(form.EnemyList, 0, 112, 100);
+  Add(form.ShotList, 96, 290, 200);                 // hits the enemy at 312
+  Char& between = Add(form.ShotList, 96, 10, 300);  // skipped after the first hit
+  Add(form.ShotList, 96, 90, 100);                  // newest: hits the enemy at 112
+  form.UpdateChars(form.ShotList, form.EnemyList);
+  EXPECT_EQ(form.Score, 2);
+  EXPECT_TRUE(Entities(form.EnemyList).empty());
+  EXPECT_EQ(Entities(form.ShotList), std::vector<const Char*>{&between});
+  EXPECT_EQ(between.x, 10);
+  // One hit sound per hit, each after the point that its hit scored.
+  EXPECT_EQ(backend.sound.scores, (std::vector<Integer>{1, 2}));
 }
 
 TEST_F(ListPass, TheScanStopsWhenTheShotIsRemoved) {

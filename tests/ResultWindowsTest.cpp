@@ -1,6 +1,7 @@
 // The game-over and mission-complete windows, on the whole program run headless.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,38 @@ TEST(GameOverWindow, ClosedByTheUserEndsTheProgram) {
   EXPECT_FALSE(game.RunFor(100));
   EXPECT_EQ(game.app.ExitStatus(), 0);
   EXPECT_TRUE(game.backend.OpenWindows().empty());
+}
+
+TEST(GameOverWindow, RetryAfterTheSpriteSheetWentMissingShowsTheMessageAndEnds) {
+  HeadlessProgram game;
+  LoseQuickly(game);
+  ASSERT_TRUE(IsOpen(game, kGameOverCaption));
+  std::filesystem::remove(game.Folder() / "Picture.Bmp");
+  const std::size_t logBefore = game.backend.Log().size();
+  const std::size_t windowsBefore = game.backend.Windows().size();
+  game.backend.Sound().ClearTraces();
+  game.backend.ScriptKeyDown(game.backend.Ticks() + 10, kKeyS);
+  EXPECT_FALSE(game.RunFor(100));
+  EXPECT_TRUE(game.app.Ended());
+  EXPECT_FALSE(game.app.EndedAtOnce());
+  EXPECT_NE(game.app.ExitStatus(), 0);
+
+  ASSERT_EQ(game.backend.MessageBoxes().size(), 1u);
+  EXPECT_EQ(game.backend.MessageBoxes()[0].title, kMainCaption);
+  EXPECT_EQ(game.backend.MessageBoxes()[0].text, "画像ﾌｧｲﾙが見つかりません");
+  // The main window is built and closed again unseen; then the game-over window closes,
+  // and with no window left the program ends.
+  const std::vector<std::string> log(game.backend.Log().begin() + static_cast<std::ptrdiff_t>(logBefore),
+                                     game.backend.Log().end());
+  EXPECT_EQ(log, (std::vector<std::string>{"open " + kMainCaption + " 500x330", "close " + kMainCaption,
+                                           "close " + kGameOverCaption}));
+  ASSERT_EQ(game.backend.Windows().size(), windowsBefore + 1);
+  for (std::size_t i = windowsBefore; i < game.backend.Windows().size(); ++i) {
+    EXPECT_FALSE(game.backend.Windows()[i].shown);
+  }
+  EXPECT_TRUE(game.backend.OpenWindows().empty());
+  // The main window's closing handler ran; the music had gone at the game over already.
+  EXPECT_EQ(game.Traces(), std::vector<std::string>{"mciSendStringA close midifile -> 263"});
 }
 
 TEST(GameOverWindow, ASecondGameOverBuildsItAnew) {
