@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "GameFixture.h"
 #include "HeadlessProgram.h"
@@ -258,6 +259,75 @@ TEST(MainWindow, LostGameRetryAndReturnToTheTitle) {
   EXPECT_EQ(f.GameMode, 1);
   EXPECT_NE(f.Player.get(), lastPlayer);
   EXPECT_EQ(f.Player, f.PlayerList->Pointer);
+}
+
+// The game's sprite sheet with the player's picture painted over in one colour, its mask
+// kept: the player then shows in that colour wherever it is opaque.
+std::string SheetWithThePlayerIn(std::uint32_t rgb) {
+  std::ifstream in(SourceAsset("Picture.Bmp"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto field = [&](std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes.at(at + i));
+    return v;
+  };
+  // An uncompressed bottom-up 24-bit sheet of 608 x 192, as the game ships it.
+  EXPECT_EQ(field(18, 4), 608u);
+  EXPECT_EQ(field(22, 4), 192u);
+  EXPECT_EQ(field(28, 2), 24u);
+  const std::size_t pixelsAt = field(10, 4), stride = 608 * 3;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 64; x < 96; ++x) {
+      const std::size_t at = pixelsAt + static_cast<std::size_t>(191 - y) * stride + static_cast<std::size_t>(x) * 3;
+      bytes.at(at) = static_cast<char>(rgb & 0xFF);
+      bytes.at(at + 1) = static_cast<char>(rgb >> 8 & 0xFF);
+      bytes.at(at + 2) = static_cast<char>(rgb >> 16 & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+TEST(MainWindow, ARetryReadsTheSpriteSheetAnewFromItsChangedFile) {
+  HeadlessProgram game;
+  game.Start();
+  ASSERT_TRUE(Press(game, kSpace));
+  ASSERT_TRUE(game.RunFor(100));
+  Form1& f = game.Main();
+  ArrangeLastHit(f);
+  ASSERT_TRUE(game.RunFor(50));
+  ASSERT_EQ(f.GameMode, 2);
+
+  // A new sheet of the same size takes the old one's place, as an editor saving it would.
+  constexpr std::uint32_t kPainted = 0x3366CC;
+  const std::filesystem::path sheet = game.Folder() / "Picture.Bmp";
+  const std::filesystem::path saved = game.Folder() / "Picture.Bmp.new";
+  std::ofstream(saved, std::ios::binary) << SheetWithThePlayerIn(kPainted);
+  std::filesystem::rename(saved, sheet);
+
+  ASSERT_TRUE(Press(game, kS));
+  ASSERT_TRUE(Press(game, kEnter));
+  ASSERT_TRUE(Press(game, kSpace));
+  const auto* window = game.backend.FindWindow(kCaption);
+  const int framesBefore = window->frameCount;
+  ASSERT_TRUE(game.RunFor(50));
+  ASSERT_EQ(window->frameCount, framesBefore + 1);
+  ASSERT_EQ(std::make_pair(f.Player->x, f.Player->y), std::make_pair(Integer{0}, Integer{200}));
+
+  // The first frame: where the mask is opaque the player shows the new colour, elsewhere
+  // the black of the cleared playfield.
+  const PictureRef shipped = LoadPicture(SourceAsset("Picture.Bmp"));
+  const PixelBuffer& old = *gdi::BitmapPixels(shipped->Handle());
+  int opaque = 0, changed = 0;
+  for (int dy = 0; dy < 32; ++dy) {
+    for (int dx = 0; dx < 32; ++dx) {
+      const bool masked = (old.At(64 + dx, 96 + dy) & 0xFFFFFF) == 0xFFFFFF;
+      ASSERT_EQ(window->lastFrame->At(dx, 200 + dy) & 0xFFFFFF, masked ? kPainted : 0u) << dx << "," << dy;
+      opaque += masked;
+      changed += masked && (old.At(64 + dx, dy) & 0xFFFFFF) != kPainted;
+    }
+  }
+  EXPECT_GT(opaque, 100);
+  EXPECT_GT(changed, 100);  // the shipped sheet would have shown otherwise
 }
 
 TEST(MainWindow, ClosedByHandDuringAGameItClosesTheTuneFirst) {
