@@ -217,13 +217,18 @@ TEST(MainWindow, AHeldZStartsOneGameAndSoundsOnEveryKeyDown) {
   EXPECT_EQ(game.backend.FindWindow(kCaption)->frameCount, 1 + 14) << "the title, then one frame a tick";
 }
 
+// Starts a game and makes its next tick the last.
+Form1& StartAGameAboutToBeLost(HeadlessProgram& game) {
+  game.Start();
+  EXPECT_TRUE(Press(game, kSpace));
+  EXPECT_TRUE(game.RunFor(100));
+  ArrangeLastHit(game.Main());
+  return game.Main();
+}
+
 TEST(MainWindow, LostGameRetryAndReturnToTheTitle) {
   HeadlessProgram game;
-  game.Start();
-  ASSERT_TRUE(Press(game, kSpace));
-  ASSERT_TRUE(game.RunFor(100));
-  Form1& f = game.Main();
-  ArrangeLastHit(f);
+  Form1& f = StartAGameAboutToBeLost(game);
   game.backend.Sound().ClearTraces();
   ASSERT_TRUE(game.RunFor(50));
   EXPECT_EQ(game.Traces(), (std::vector<std::string>{"sndPlaySoundA ite.wav -> 1",
@@ -289,11 +294,7 @@ std::string SheetWithThePlayerIn(std::uint32_t rgb) {
 
 TEST(MainWindow, ARetryReadsTheSpriteSheetAnewFromItsChangedFile) {
   HeadlessProgram game;
-  game.Start();
-  ASSERT_TRUE(Press(game, kSpace));
-  ASSERT_TRUE(game.RunFor(100));
-  Form1& f = game.Main();
-  ArrangeLastHit(f);
+  Form1& f = StartAGameAboutToBeLost(game);
   ASSERT_TRUE(game.RunFor(50));
   ASSERT_EQ(f.GameMode, 2);
 
