@@ -40,8 +40,8 @@ class HeadlessBackend : public Backend {
   explicit HeadlessBackend(std::uint32_t startTicks = 0);
 
   // Scripting. Key events go to the window active when they arrive; a close request or a
-  // redraw to the open window with that caption. Events at one tick count arrive in script order,
-  // and before the timer events due at that count.
+  // redraw to the open window with that caption. Events at one tick count arrive in script
+  // order, and before the timer events due at that count.
   void ScriptKeyDown(std::uint32_t time, int virtualKey, int shift = 0);
   void ScriptKeyUp(std::uint32_t time, int virtualKey, int shift = 0);
   // An auto-repeated key-down of a key that is already down.
