@@ -206,24 +206,37 @@ std::optional<std::vector<PixelRect>> WorthRedoing(std::span<const PixelRect> ch
   return rects;
 }
 
+bool CoversAll(const PixelRect& rect, const PixelBuffer& pixels) {
+  return rect == PixelRect{0, 0, pixels.width, pixels.height};
+}
+
+// Does to all of `dest` what `redo` does to a rectangle of it. When `dest` already had it
+// done after version `since` of `source` (known), only the rectangles changed in `source`
+// since are redone, unless so many changed that one pass over all of `dest` costs less.
+template <typename Redo>
+void RedoWhole(PixelBuffer& dest, const PixelBuffer& source, std::optional<std::uint64_t> since, Redo redo) {
+  std::optional<std::vector<PixelRect>> rects;
+  if (since) {
+    if (const auto changed = source.changes.Since(*since)) rects = WorthRedoing(*changed, dest);
+  }
+  if (!rects) {
+    redo(PixelRect{0, 0, dest.width, dest.height});
+    dest.changes.AddAll();
+    return;
+  }
+  for (const PixelRect& rect : *rects) {
+    redo(rect);
+    dest.changes.Add(rect);
+  }
+}
+
 // Fills a whole bitmap with one value. When the bitmap already holds that value outside
 // the rectangles changed since, as the back buffer does after a frame of sprites on a
 // cleared ground, only those are filled.
 void FillWholeBitmap(Bitmap& bitmap, std::uint32_t pixel) {
   PixelBuffer& pixels = bitmap.pixels;
-  std::optional<std::vector<PixelRect>> rects;
-  if (bitmap.uniform == pixel) {
-    if (const auto changed = pixels.changes.Since(bitmap.uniformSince)) rects = WorthRedoing(*changed, pixels);
-  }
-  if (rects) {
-    for (const PixelRect& rect : *rects) {
-      gdi::detail::FillRect(pixels, rect, pixel);
-      pixels.changes.Add(rect);
-    }
-  } else {
-    std::fill(pixels.pixels.begin(), pixels.pixels.end(), pixel);
-    pixels.changes.AddAll();
-  }
+  const auto since = bitmap.uniform == pixel ? std::optional(bitmap.uniformSince) : std::nullopt;
+  RedoWhole(pixels, pixels, since, [&](const PixelRect& rect) { gdi::detail::FillRect(pixels, rect, pixel); });
   bitmap.uniform = pixel;
   bitmap.uniformSince = pixels.changes.Version();
 }
@@ -249,8 +262,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
     return 1;
   }
   const std::uint32_t pixel = operation == 0x00 ? 0x000000u : 0xFFFFFFu;
-  const bool whole = rect.left == 0 && rect.top == 0 && rect.right == dest.width && rect.bottom == dest.height;
-  if (whole && surface.bitmap != nullptr) {
+  if (surface.bitmap != nullptr && CoversAll(rect, dest)) {
     FillWholeBitmap(*surface.bitmap, pixel);
     return 1;
   }
@@ -314,22 +326,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   // A window taking a whole bitmap of its own size, as the game shows each frame: when it
   // took the same bitmap last, only what changed in the bitmap since is copied again.
   if (rop == SRCCOPY && target.window != nullptr && source.bitmap != nullptr && dx == 0 && dy == 0 &&
-      from->width == to->width && from->height == to->height && rect.right - rect.left == to->width &&
-      rect.bottom - rect.top == to->height) {
+      CoversAll(rect, *to) && CoversAll(rect, *from)) {
     gdi::WindowFramebuffer& window = *target.window;
-    std::optional<std::vector<PixelRect>> rects;
-    if (window.mirrorOf == source.bitmapHandle) {
-      if (const auto changed = from->changes.Since(window.mirrorVersion)) rects = WorthRedoing(*changed, *to);
-    }
-    if (rects) {
-      for (const PixelRect& r : *rects) {
-        combine(r);
-        to->changes.Add(r);
-      }
-    } else {
-      combine(rect);
-      to->changes.AddAll();
-    }
+    const auto since = window.mirrorOf == source.bitmapHandle ? std::optional(window.mirrorVersion) : std::nullopt;
+    RedoWhole(*to, *from, since, combine);
     window.mirrorOf = source.bitmapHandle;
     window.mirrorVersion = from->changes.Version();
     return 1;

@@ -101,12 +101,10 @@ int KeyCodeFromSdl(int sdlKeycode, int sdlScancode, bool numLock) {
   // digit row of French) keeps the code of its letter or digit: Z fires and Q quits on
   // every layout.
   const bool character = sdlKeycode >= 0x80 && (sdlKeycode & SDLK_SCANCODE_MASK) == 0;
-  if (character && sdlScancode >= SDL_SCANCODE_A && sdlScancode <= SDL_SCANCODE_Z) {
-    return 'A' + (sdlScancode - SDL_SCANCODE_A);
+  if (character) {
+    if (sdlScancode >= SDL_SCANCODE_A && sdlScancode <= SDL_SCANCODE_Z) return 'A' + (sdlScancode - SDL_SCANCODE_A);
+    if (sdlScancode >= SDL_SCANCODE_1 && sdlScancode <= SDL_SCANCODE_9) return '1' + (sdlScancode - SDL_SCANCODE_1);
+    if (sdlScancode == SDL_SCANCODE_0) return '0';
   }
-  if (character && sdlScancode >= SDL_SCANCODE_1 && sdlScancode <= SDL_SCANCODE_9) {
-    return '1' + (sdlScancode - SDL_SCANCODE_1);
-  }
-  if (character && sdlScancode == SDL_SCANCODE_0) return '0';
   return kPlaceCodeBase + sdlScancode;
 }
