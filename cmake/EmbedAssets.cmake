@@ -3,7 +3,7 @@
 function(kestrova_embed_assets out)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/embedded/*)
   list(SORT files)
-  set(body "// Generated from assets/embedded at configure time.\n#include \"platform/EmbeddedAssets.h\"\n\n#include <cstddef>\n#include <cstdint>\n\nnamespace {\n")
+  set(body "// Generated from assets/embedded at configure time.\n#include \"platform/forms/EmbeddedAssets.h\"\n\n#include <cstddef>\n#include <cstdint>\n\nnamespace {\n")
   set(table "")
   set(i 0)
   foreach(f ${files})

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/Picture.h"
-#include "platform/Runtime.h"
+#include "platform/forms/Picture.h"
+#include "platform/runtime/Runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/MidiFile.h"
+#include "platform/sound/MidiFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MidiDurationMs(std::span<const std::uint8_t>(data, size));

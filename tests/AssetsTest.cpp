@@ -1,6 +1,6 @@
 // The data files beside the executable and the pictures it carries: layouts and sizes the
 // game depends on, checked straight from the bytes.
-#include "platform/EmbeddedAssets.h"
+#include "platform/forms/EmbeddedAssets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "FormsTestSupport.h"
-#include "platform/KeyState.h"
+#include "platform/forms/KeyState.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GdiTestSupport.h"
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 class TestForm : public Form {
  public:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/Form1.h"
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
 
 inline std::string SourceAsset(const std::string& name) {
   return std::string(KESTROVA_SOURCE_DIR) + "/assets/" + name;

@@ -3,8 +3,8 @@
 #include "GameFixture.h"
 #include "StartedGame.h"
 #include "ProbeProgram.h"
-#include "platform/CodePage.h"
-#include "platform/MidiFile.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/sound/MidiFile.h"
 
 namespace {
 

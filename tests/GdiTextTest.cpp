@@ -6,10 +6,10 @@
 
 #include "GdiTestSupport.h"
 #include "ScratchFolder.h"
-#include "platform/CodePage.h"
-#include "platform/Gdi.h"
-#include "platform/Picture.h"
-#include "platform/Runtime.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/forms/Picture.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "GameFixture.h"
 #include "HeadlessProgram.h"
 #include "ProbeProgram.h"
-#include "platform/EmbeddedAssets.h"
-#include "platform/Picture.h"
+#include "platform/forms/EmbeddedAssets.h"
+#include "platform/forms/Picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/MidiFile.h"
+#include "platform/sound/MidiFile.h"
 
 #include <gtest/gtest.h>
 

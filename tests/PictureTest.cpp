@@ -1,4 +1,4 @@
-#include "platform/Picture.h"
+#include "platform/forms/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <fcntl.h>
 
 #include "XvfbServer.h"
-#include "platform/EmbeddedAssets.h"
-#include "platform/Picture.h"
+#include "platform/forms/EmbeddedAssets.h"
+#include "platform/forms/Picture.h"
 
 namespace {
 

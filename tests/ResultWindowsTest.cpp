@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "GamePlay.h"
-#include "platform/EmbeddedAssets.h"
-#include "platform/Picture.h"
+#include "platform/forms/EmbeddedAssets.h"
+#include "platform/forms/Picture.h"
 
 namespace {
 

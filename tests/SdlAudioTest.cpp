@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "SoundFiles.h"
-#include "platform/SoundSystem.h"
+#include "platform/sound/SoundSystem.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "XvfbServer.h"
 #include "platform/headless/HeadlessAudio.h"
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/sdl/SdlKeys.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "SoundFiles.h"
-#include "platform/Sound.h"
-#include "platform/Forms.h"
-#include "platform/SoundSystem.h"
+#include "platform/sound/Sound.h"
+#include "platform/forms/Forms.h"
+#include "platform/sound/SoundSystem.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessAudio.h"
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "platform/Picture.h"
+#include "platform/forms/Picture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The game's one entity class, and the node of its singly linked lists.
 #include <memory>
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 class Char;
 using CharRef = std::shared_ptr<Char>;

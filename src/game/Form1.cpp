@@ -1,6 +1,6 @@
 #include "game/Form1.h"
 
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 FormDescription Form1Description() {
   return {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "entities/Char.h"
-#include "platform/Forms.h"
-#include "platform/Picture.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Picture.h"
 #include "surfaces/clsDC.h"
 
 class Form1 : public Form {

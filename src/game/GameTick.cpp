@@ -1,7 +1,7 @@
 // One game tick: compose the whole frame off-screen, then show it in one copy.
 #include "game/Form1.h"
-#include "platform/CodePage.h"
-#include "platform/Sound.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/sound/Sound.h"
 
 bool Form1::IsKeyDown(int key) { return GetAsyncKeyState(key) != 0; }
 

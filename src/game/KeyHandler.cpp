@@ -1,6 +1,6 @@
 // The main window's key-down handler: the only way into a game and back to the title.
 #include "game/Form1.h"
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 void Form1::Form_KeyDown(Integer& KeyCode, Integer& Shift) {
   (void)Shift;

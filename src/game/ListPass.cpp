@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "game/Form1.h"
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 namespace {
 

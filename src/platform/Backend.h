@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 using WindowId = int;
 

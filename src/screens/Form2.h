@@ -1,6 +1,6 @@
 #pragma once
 // The game-over window: S retries, Q quits.
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 class Form2 : public Form {
  public:

@@ -1,6 +1,6 @@
 #include "screens/Form3.h"
 
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 FormDescription Form3Description() {
   return {

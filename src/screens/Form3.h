@@ -1,6 +1,6 @@
 #pragma once
 // The mission-complete window: ends the program on Q or four seconds after it loads.
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 class Form3 : public Form {
  public:

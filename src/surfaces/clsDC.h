@@ -18,8 +18,8 @@
 // Reloading the sprite sheet is therefore safe in the natural order:
 //   SpritePicture = LoadPicture("Picture.Bmp");  // the old picture lives on in SpriteDC
 //   SpriteDC->SetHandle(SpritePicture);          // new one selected, old picture let go
-#include "platform/Gdi.h"
-#include "platform/Picture.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/forms/Picture.h"
 
 class clsDC {
  public:

@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "platform/EmbeddedAssets.h"
-#include "platform/Forms.h"
-#include "platform/Sound.h"
-#include "platform/FormsInternal.h"
-#include "platform/Picture.h"
+#include "platform/forms/EmbeddedAssets.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/FormsInternal.h"
+#include "platform/forms/Picture.h"
+#include "platform/sound/Sound.h"
 
 namespace {
 
@@ -43,13 +43,13 @@ Application::Application(Backend& backend, std::string title, std::string appPat
   state_->assets = EmbeddedAsset;
   state_->previous = current;
   current = this;
-  ResetSound();  // a new program starts with its sequencer closed
+  BindSound(&backend_);  // a new program starts with its sequencer closed
 }
 
 Application::~Application() {
   while (!state_->open.empty()) state_->open.front()->Destroy();
   current = state_->previous;
-  ResetSound();
+  BindSound(current != nullptr ? &current->backend_ : nullptr);
 }
 
 Application* Application::Current() { return current; }

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 namespace fs = std::filesystem;
 

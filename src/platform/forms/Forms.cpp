@@ -1,9 +1,9 @@
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 #include <algorithm>
 
-#include "platform/FormsInternal.h"
-#include "platform/Picture.h"
+#include "platform/forms/FormsInternal.h"
+#include "platform/forms/Picture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/Gdi.h"
-#include "platform/Runtime.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/runtime/Runtime.h"
 
 class KeyState;
 

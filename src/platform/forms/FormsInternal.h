@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/KeyState.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/KeyState.h"
 
 // Thrown by End(); only the Application catches it.
 struct EndProgram {};

@@ -1,4 +1,4 @@
-#include "platform/KeyState.h"
+#include "platform/forms/KeyState.h"
 
 void KeyState::Press(int virtualKey) {
   if (!Valid(virtualKey)) return;

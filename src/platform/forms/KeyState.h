@@ -3,7 +3,7 @@
 // GetAsyncKeyState reports: a key that went down since its previous query still counts.
 #include <array>
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 class KeyState {
  public:

@@ -1,4 +1,4 @@
-#include "platform/Picture.h"
+#include "platform/forms/Picture.h"
 
 #include <bit>
 #include <filesystem>
@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "platform/FileBytes.h"
-#include "platform/Runtime.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 

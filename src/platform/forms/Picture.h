@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 // Decodes an uncompressed BMP (1/4/8-bit palettes, 16/24/32-bit, bottom-up or top-down).
 // Raises RuntimeError (InvalidPicture) for anything else, before allocating for an

@@ -1,4 +1,4 @@
-#include "platform/ChangeLog.h"
+#include "platform/gdi/ChangeLog.h"
 
 void ChangeLog::Add(const PixelRect& rect) {
   if (rects_.size() == kKept) {

@@ -1,4 +1,4 @@
-#include "platform/FontLookup.h"
+#include "platform/gdi/FontLookup.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/GdiDetail.h"
+#include "platform/gdi/GdiDetail.h"
 
 namespace {
 

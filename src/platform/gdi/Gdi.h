@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ChangeLog.h"
+#include "platform/gdi/ChangeLog.h"
 
 using HDC = std::int32_t;
 using HBITMAP = std::int32_t;

@@ -2,7 +2,7 @@
 // What the text drawing needs from the device-context table, kept out of Gdi.h.
 #include <optional>
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 namespace gdi::detail {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/FontLookup.h"
-#include "platform/Gdi.h"
-#include "platform/GdiDetail.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/gdi/FontLookup.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiDetail.h"
 
 namespace {
 

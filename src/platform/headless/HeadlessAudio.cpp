@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/FileBytes.h"
-#include "platform/MidiFile.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/sound/MidiFile.h"
 
 namespace {
 

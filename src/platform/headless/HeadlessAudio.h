@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/FileCache.h"
+#include "platform/sound/FileCache.h"
 
 struct AudioCall {
   enum class Kind { PlayWave, PlayDefaultSound, LoadMusic, PlayMusicFromStart, UnloadMusic };

@@ -1,4 +1,4 @@
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "platform/FileBytes.h"
+#include "platform/runtime/FileBytes.h"
 
 #include <filesystem>
 #include <fstream>

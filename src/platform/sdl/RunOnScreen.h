@@ -6,6 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 int RunOnScreen(AudioOutput& audio, Form& startup, std::shared_ptr<void> program, const std::string& title);

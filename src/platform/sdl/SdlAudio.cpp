@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/MidiFile.h"
+#include "platform/sound/MidiFile.h"
 
 namespace {
 

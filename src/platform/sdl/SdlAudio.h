@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/Backend.h"
-#include "platform/FileCache.h"
+#include "platform/sound/FileCache.h"
 #include "platform/sdl/TuneRenderer.h"
 
 struct Mix_Chunk;

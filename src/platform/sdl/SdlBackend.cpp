@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/X11Errors.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/FileStamp.h"
+#include "platform/sound/FileStamp.h"
 
 template <typename Value>
 class FileCache {

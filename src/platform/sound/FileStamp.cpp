@@ -1,4 +1,4 @@
-#include "platform/FileStamp.h"
+#include "platform/sound/FileStamp.h"
 
 #include <sys/stat.h>
 

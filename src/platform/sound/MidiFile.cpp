@@ -1,11 +1,11 @@
-#include "platform/MidiFile.h"
+#include "platform/sound/MidiFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "platform/FileBytes.h"
+#include "platform/runtime/FileBytes.h"
 
 namespace {
 

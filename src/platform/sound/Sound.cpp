@@ -1,28 +1,23 @@
-#include "platform/Sound.h"
+#include "platform/sound/Sound.h"
 
 #include <memory>
 #include <string>
 
-#include "platform/Forms.h"
-#include "platform/SoundSystem.h"
+#include "platform/sound/SoundSystem.h"
 
 namespace {
 
-struct BoundSound {
-  Backend* backend;
-  SoundSystem system;
-};
-std::unique_ptr<BoundSound> bound;
+Backend* boundBackend = nullptr;
+std::unique_ptr<SoundSystem> bound;
 
-// The sound system of the running application's backend; none when no application runs.
+// The sound system of the bound backend, made at its first call; none while unbound.
 SoundSystem* CurrentSound() {
-  Application* app = Application::Current();
-  if (app == nullptr) return nullptr;
-  Backend& backend = app->GetBackend();
-  if (!bound || bound->backend != &backend) {
-    bound.reset(new BoundSound{&backend, SoundSystem(backend.Audio(), [&backend] { return backend.Ticks(); })});
+  if (boundBackend == nullptr) return nullptr;
+  if (!bound) {
+    Backend& backend = *boundBackend;
+    bound = std::make_unique<SoundSystem>(backend.Audio(), [&backend] { return backend.Ticks(); });
   }
-  return &bound->system;
+  return bound.get();
 }
 
 }  // namespace
@@ -32,7 +27,7 @@ BOOL sndPlaySoundA(const char* name, unsigned /*flags*/) {
   SoundSystem* sound = CurrentSound();
   const BOOL result = sound != nullptr && sound->PlaySound(name) ? 1 : 0;
   if (sound != nullptr) {
-    Application::Current()->GetBackend().Audio().Trace(std::string("sndPlaySoundA ") + (name ? name : "") +
+    boundBackend->Audio().Trace(std::string("sndPlaySoundA ") + (name ? name : "") +
                                                        " -> " + std::to_string(result));
   }
   return result;
@@ -45,8 +40,13 @@ unsigned mciSendStringA(const char* command, char* reply, unsigned replyLength, 
   const unsigned result = sound->SendString(command, reply, replyLength);
   std::string trace = std::string("mciSendStringA ") + (command ? command : "") + " -> " + std::to_string(result);
   if (result == 0 && reply != nullptr && replyLength > 0 && reply[0] != '\0') trace += std::string(" ") + reply;
-  Application::Current()->GetBackend().Audio().Trace(trace);
+  boundBackend->Audio().Trace(trace);
   return result;
+}
+
+void BindSound(Backend* backend) {
+  boundBackend = backend;
+  bound.reset();
 }
 
 void ResetSound() { bound.reset(); }

@@ -2,7 +2,7 @@
 // The multimedia calls the game makes: WAV sound effects and the MIDI sequencer.
 #include <cstdint>
 
-#include "platform/Gdi.h"
+#include "platform/Backend.h"
 
 constexpr unsigned SND_ASYNC = 1;
 
@@ -30,7 +30,11 @@ constexpr unsigned MCIERR_INVALID_FILE = 296;          // not a standard MIDI fi
 // A command to an alias that is not open does nothing, not even to the reply.
 unsigned mciSendStringA(const char* command, char* reply, unsigned replyLength, int callback);
 
-// Forgets the open sequencer device and the audio output the two calls were bound to.
-// The forms runtime calls it when an Application starts and when it ends. It does not
-// touch the audio output, which may already be gone.
+// The backend whose audio output and clock the two calls use; nullptr: none, and the calls
+// fail quietly. The forms runtime binds the running application's backend when an
+// Application starts and when it ends. Forgets the open sequencer device.
+void BindSound(Backend* backend);
+
+// Forgets the open sequencer device, staying bound to the same backend. It does not touch
+// the audio output, which may already be gone.
 void ResetSound();

@@ -1,4 +1,4 @@
-#include "platform/SoundSystem.h"
+#include "platform/sound/SoundSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MidiFile.h"
-#include "platform/Sound.h"
+#include "platform/sound/MidiFile.h"
+#include "platform/sound/Sound.h"
 
 namespace {
 
