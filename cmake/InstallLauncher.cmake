@@ -22,5 +22,5 @@ set(KESTROVA_EXEC "\"${exec}\"")
 message(STATUS "Installing: ${root}/share/applications/kestrova.desktop")
 configure_file("${KESTROVA_DESKTOP_TEMPLATE}" "${root}/share/applications/kestrova.desktop" @ONLY)
 # Listed with the rest, so that what reads install_manifest.txt (an uninstall, a package)
-# finds these two as well.
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/bin/kestrova" "${root}/share/applications/kestrova.desktop")
+# finds these two as well; like the rest, where they will be used, without DESTDIR.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${prefix}/bin/kestrova" "${prefix}/share/applications/kestrova.desktop")

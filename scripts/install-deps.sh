@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, and only those that are missing.
+#   install-deps.sh game   what building and running the game needs (scripts/play.sh)
+#   install-deps.sh        that and what the tests, benchmarks, fuzzing and the asset
+#                          generator need (scripts/test.sh)
 # Runs as root, or through sudo when it is not root.
 set -euo pipefail
 
-packages=(
-  # build and tests
-  build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  # the real backend: windows, sound, MIDI, text
+game=(
+  # building: the compiler, make (cmake only recommends it) and the libraries' headers
+  g++ make cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libfluidsynth-dev libfontconfig1-dev libx11-dev
-  timgm6mb-soundfont fonts-ipafont-gothic
+  # running: the soundfont the music plays with, the font lookup's tools and cache, and a
+  # font with the Japanese characters of the score line
+  timgm6mb-soundfont fontconfig fonts-ipafont-gothic
+)
+tests=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz targets
+  clang-14 libclang-rt-14-dev
   # a second Japanese font, for the tests of the font lookup without IPA Gothic
   fonts-vlgothic
   # running and checking the game without a screen or speakers
@@ -19,6 +27,12 @@ packages=(
   # the asset generator
   python3 python3-pil fonts-dejavu-core
 )
+
+case "${1:-all}" in
+  game) packages=("${game[@]}") ;;
+  all) packages=("${game[@]}" "${tests[@]}") ;;
+  *) echo "usage: install-deps.sh [game]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

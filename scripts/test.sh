@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# fuzz targets for a bounded time.
+# fuzz targets for a bounded time. JOBS=N builds and tests N at a time (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "JOBS must be a whole number of 1 or more, not '$jobs'" >&2
+  exit 2
+fi
+
 bash scripts/install-deps.sh
 
 bash scripts/check-seams.sh
-
-jobs=$(nproc)
 
 echo "== build (warnings are errors)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=ON -DKESTROVA_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON -DKESTROVA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzzing our own parsers"

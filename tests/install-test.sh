@@ -21,6 +21,18 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# install_manifest.txt lists every file and link installed, each once, by the path it has
+# once installed (without DESTDIR), the way CMake lists its own files.
+check_manifest() {  # <folder the install wrote into> <path that folder stands for>
+  local listed found
+  listed=$(LC_ALL=C sort "$build/install_manifest.txt")
+  found=$(cd "$1" && find . \( -type f -o -type l \) | while IFS= read -r f; do
+    printf '%s\n' "$2${f#.}"; done | LC_ALL=C sort)
+  [ "$listed" = "$found" ] ||
+    fail "install_manifest.txt differs from what was installed (< listed, > installed):
+$(diff <(printf '%s\n' "$listed") <(printf '%s\n' "$found"))"
+}
+
 prefix="$work/a prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
@@ -40,14 +52,24 @@ exec_value=$(sed -n 's/^Exec=//p' "$entry")
 exec_value=${exec_value//\\\\/\\}  # the string-level escape; the rest is shell-like quoting
 eval "set -- $exec_value"
 [ $# -eq 1 ] && [ "$1" = "$prefix/bin/kestrova" ] || fail "Exec names '$*', not the installed link"
-for f in bin/kestrova share/applications/kestrova.desktop; do
-  grep -qxF "$prefix/$f" "$build/install_manifest.txt" || fail "$f is not in install_manifest.txt"
-done
+check_manifest "$prefix" "$prefix"
 
 # A prefix given relative to the current folder: the entry still names the link absolutely.
 (cd "$work" && "$cmake" --install "$build" --prefix relative >/dev/null)
 grep -qxF "Exec=\"$work/relative/bin/kestrova\"" "$work/relative/share/applications/kestrova.desktop" ||
   fail "a relative prefix gives $(grep ^Exec= "$work/relative/share/applications/kestrova.desktop")"
+check_manifest "$work/relative" "$work/relative"
+
+# Staged with DESTDIR, as a package is built: everything lands under the stage and nothing
+# at the prefix, while the link, the entry and the manifest name the prefix.
+final="$work/final place"
+stage="$work/stage"
+DESTDIR=$stage "$cmake" --install "$build" --prefix "$final" >/dev/null
+[ ! -e "$final" ] || fail "a DESTDIR install wrote to the prefix itself"
+[ "$(readlink "$stage$final/bin/kestrova")" = ../lib/kestrova/kestrova ] || fail "no staged bin/kestrova link"
+grep -qxF "Exec=\"$final/bin/kestrova\"" "$stage$final/share/applications/kestrova.desktop" ||
+  fail "the staged entry gives $(grep ^Exec= "$stage$final/share/applications/kestrova.desktop")"
+check_manifest "$stage" ""
 
 # No font at all: a configuration with an empty font folder.
 mkdir "$work/fonts"
