@@ -256,6 +256,8 @@ TEST_F(PictureFiles, MissingFileAndBadFileRaiseTheirErrors) {
     ADD_FAILURE() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Number(), ErrorNumber::InvalidPicture);
+    EXPECT_EQ(std::string(e.what()), "Invalid picture");
+    EXPECT_EQ(e.Where(), "the file \"bad.bmp\" in the folder " + folder_.string());
   }
   EXPECT_EQ(gdi::LiveBitmapCount(), before);
 }
