@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -265,6 +266,45 @@ TEST(GameTick, ScoreLineAndBannerAreTheShippedFontsGlyphsInPlace) {
       EXPECT_EQ(drawn, expected) << "row " << y;
     }
   }
+}
+
+// Each frame starts from a whole clear: once the player has flown along every edge and
+// shots have left on the right, no pixel outside what this tick drew is anything but
+// black, the last row and column included.
+TEST(GameTick, EveryFrameStartsFromAWholeClear) {
+  const TextFixture line = ReadTextFixture("score-line.txt");
+  const TextFixture banner = ReadTextFixture("level-banner.txt");
+  Game game(1000, kZ);
+  const struct { int key; int ticks; } legs[] = {{kRight, 33}, {kDown, 10}, {kLeft, 33}, {kUp, 22}, {kRight, 16}, {kDown, 10}};
+  int checked = 0;
+  for (const auto& leg : legs) {
+    game.backend.ScriptKeyDown(game.backend.Ticks(), leg.key);
+    for (int tick = 0; tick < leg.ticks; ++tick) {
+      game.QuietTick();
+      std::vector<const Char*> drawn = BareMainWindow::Entities(game.Main().ShotList);
+      drawn.push_back(&game.Player());
+      const auto inDrawn = [&](int x, int y) {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const Char* c) {
+          return x >= c->x && x < c->x + c->Size && y >= c->y && y < c->y + c->Size;
+        });
+      };
+      const auto inText = [&](const TextFixture& t, int x, int y) {
+        return x >= t.left && x < t.left + t.width && y >= t.top && y < t.top + t.height;
+      };
+      const PixelBuffer& frame = *game.backend.FindWindow("Kestrova Version 2.1")->lastFrame;
+      for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+          if (inDrawn(x, y) || inText(line, x, y) || inText(banner, x, y)) continue;
+          ASSERT_EQ(frame.At(x, y), 0u) << "at " << x << "," << y << " with the player at " << game.Player().x
+                                        << "," << game.Player().y;
+          ++checked;
+        }
+      }
+    }
+    game.backend.ScriptKeyUp(game.backend.Ticks(), leg.key);
+  }
+  EXPECT_EQ(std::make_pair(game.Player().x, game.Player().y), std::make_pair(Integer{240}, Integer{140}));
+  EXPECT_GT(checked, 0);
 }
 
 TEST(GameTick, ArmourCountsDownToZeroOnTheLastFrame) {
