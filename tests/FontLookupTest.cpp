@@ -72,8 +72,10 @@ TEST(FontLookup, RanksTheFontsForTheScoreLineByName) {
     ASSERT_TRUE(fs::exists(file)) << file << " is missing: run scripts/install-deps.sh";
   }
   const LookupCase cases[] = {
-      {"IPA Gothic first", {kVlGothic, kDejaVuSans, kIpaGothic}, {"ipag.ttf", "VL-Gothic-Regular.ttf", "DejaVuSans.ttf"}, true, ""},
-      {"IPA Gothic hidden, another Japanese font", {kDejaVuSans, kVlGothic}, {"VL-Gothic-Regular.ttf", "DejaVuSans.ttf"}, true, ""},
+      {"IPA Gothic first", {kVlGothic, kDejaVuSans, kIpaGothic},
+       {"ipag.ttf", "VL-Gothic-Regular.ttf", "DejaVuSans.ttf"}, true, ""},
+      {"IPA Gothic hidden, another Japanese font", {kDejaVuSans, kVlGothic},
+       {"VL-Gothic-Regular.ttf", "DejaVuSans.ttf"}, true, ""},
       {"no Japanese font", {kDejaVuSans}, {"DejaVuSans.ttf"}, false,
        "Kestrova: no font has every character of the score line; drawing with DejaVu Sans"},
       {"no font at all", {}, {}, false,
@@ -121,7 +123,8 @@ TEST(FontLookup, AFontThatNoLongerOpensGivesWayToTheNext) {
   const BrokenFontCase cases[] = {
       {"its link dangles", [](const fs::path& file) { fs::remove(file); }},
       {"its file is empty", [](const fs::path& file) { std::ofstream(file, std::ios::trunc).flush(); }},
-      {"its file is garbage", [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << std::string(4096, 'x'); }},
+      {"its file is garbage",
+       [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << std::string(4096, 'x'); }},
   };
   gdi::SetTextFont(kIpaGothic);
   const auto inIpaGothic = DrawScoreLine();
@@ -151,8 +154,8 @@ TEST(FontLookup, AFontThatNoLongerOpensGivesWayToTheNext) {
       if (vlGothicThere) {
         EXPECT_TRUE(drawn.first);
         EXPECT_TRUE(drawn.second == inVlGothic.second) << "drawn in another font than VL Gothic";
-        EXPECT_EQ(said, "Kestrova: cannot open the font IPAGothic (" + candidates[0].path + "); drawing with VL Gothic (" +
-                            candidates[1].path + ")\n");
+        EXPECT_EQ(said, "Kestrova: cannot open the font IPAGothic (" + candidates[0].path +
+                            "); drawing with VL Gothic (" + candidates[1].path + ")\n");
       } else {
         EXPECT_FALSE(drawn.first);
         EXPECT_EQ(drawn.second, std::vector<std::uint32_t>(200 * 24, 0));

@@ -275,7 +275,9 @@ TEST(GameTick, EveryFrameStartsFromAWholeClear) {
   const TextFixture line = ReadTextFixture("score-line.txt");
   const TextFixture banner = ReadTextFixture("level-banner.txt");
   Game game(1000, kZ);
-  const struct { int key; int ticks; } legs[] = {{kRight, 33}, {kDown, 10}, {kLeft, 33}, {kUp, 22}, {kRight, 16}, {kDown, 10}};
+  // To the bottom right corner, along the bottom to the left, up to the top, to the middle.
+  const struct { int key; int ticks; } legs[] = {{kRight, 33}, {kDown, 10}, {kLeft, 33},
+                                                 {kUp, 22},    {kRight, 16}, {kDown, 10}};
   int checked = 0;
   for (const auto& leg : legs) {
     game.backend.ScriptKeyDown(game.backend.Ticks(), leg.key);
