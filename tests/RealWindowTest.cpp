@@ -199,6 +199,20 @@ int Lit(const PixelBuffer& shot, int left, int top, int width, int height) {
   return lit;
 }
 
+// A window's icon as the window system holds it (_NET_WM_ICON): its width, its height, then
+// each pixel as 0xAARRGGBB; nothing when it has none.
+std::vector<std::uint32_t> IconProperty(const RunningGame& game, const std::string& window) {
+  std::istringstream in(game.X("xprop -id " + window + " -f _NET_WM_ICON 32x ' $0+' _NET_WM_ICON"));
+  std::string name;
+  in >> name;
+  if (name != "_NET_WM_ICON(CARDINAL)") return {};
+  std::vector<std::uint32_t> values;
+  for (std::string value; std::getline(in, value, ',');) {
+    values.push_back(static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 16)));
+  }
+  return values;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,6 +230,12 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
   const auto main = game.WaitForWindow(kMain, 10s);
   ASSERT_TRUE(main) << "no main window; the game said: " << game.Output();
   EXPECT_NE(game.X("xdotool getwindowgeometry " + *main).find("Geometry: 500x330"), std::string::npos);
+  // Its icon is the one the executable carries, the magenta ground transparent.
+  const PixelBuffer icon = DecodeBmp(EmbeddedAsset("icon.bmp"));
+  std::vector<std::uint32_t> expectedIcon = {static_cast<std::uint32_t>(icon.width),
+                                             static_cast<std::uint32_t>(icon.height)};
+  for (std::uint32_t p : icon.pixels) expectedIcon.push_back(p == 0xFF00FF ? 0 : 0xFF000000u | p);
+  EXPECT_TRUE(IconProperty(game, *main) == expectedIcon) << "the window's icon differs from the executable's";
   // The red title banner, exactly as the executable carries it.
   const auto title = PollFor<PixelBuffer>(3s, [&]() -> std::optional<PixelBuffer> {
     PixelBuffer shot = game.Screenshot(*main, "title");
