@@ -88,8 +88,8 @@ class TextResources {
     if (ttfStarted_) TTF_Quit();
   }
 
-  // The fonts to try in turn at the next use; nothing looks them up in the desktop's
-  // configuration again.
+  // The fonts to try in turn at the next use; nothing for those the desktop's
+  // configuration offers then.
   void SetCandidates(std::optional<std::vector<FontChoice>> candidates) {
     CloseFont();
     candidates_ = std::move(candidates);
