@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "GameFixture.h"
 #include "StartedGame.h"
 #include "ProbeProgram.h"
+#include "platform/gdi/FontLookup.h"
 #include "platform/runtime/CodePage.h"
 #include "platform/sound/MidiFile.h"
 
@@ -193,16 +200,113 @@ TEST(GameTick, PlayerShotsEnemyShotsAndEnemiesAreDrawnInTurnOverThePlayer) {
 PixelBuffer ScoreLine(const std::string& text) { return TextOnBlack(0, 5, text); }
 std::vector<std::uint32_t> Top(const PixelBuffer& frame) { return Region(frame, 0, 0, 500, 40); }
 
-TEST(GameTick, ScoreAndArmourLineIsWhiteTextAtTheTopLeft) {
+// A text as IPA Gothic draws it where the game places it, made by
+// tools/make_text_fixtures.py with FreeType through Pillow, not by our TextOutA.
+struct TextFixture {
+  std::string font;  // the font file's name and size when the fixture was made
+  std::uintmax_t fontBytes = 0;
+  int left = 0, top = 0, width = 0, height = 0;  // the box of its ink in the frame
+  std::vector<std::string> rows;                 // '#' where the ink is
+  bool Inked(int x, int y) const {
+    return x >= left && x < left + width && y >= top && y < top + height &&
+           rows[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(x - left)] == '#';
+  }
+};
+
+TextFixture ReadTextFixture(const std::string& name) {
+  std::ifstream in(std::string(KESTROVA_SOURCE_DIR) + "/tests/fixtures/" + name);
+  TextFixture text;
+  std::string word;
+  in >> word >> text.font >> text.fontBytes >> word >> text.left >> text.top >> text.width >> text.height;
+  for (std::string row; in >> row;) {
+    EXPECT_EQ(row.size(), static_cast<std::size_t>(text.width)) << name;
+    text.rows.push_back(row);
+  }
+  EXPECT_EQ(text.rows.size(), static_cast<std::size_t>(text.height)) << name;
+  return text;
+}
+
+// The score line and the level banner come out pixel for pixel as the shipped font draws
+// them, in their places: neither moved, nor inked more or less than where the glyphs
+// cover half a pixel.
+TEST(GameTick, ScoreLineAndBannerAreTheShippedFontsGlyphsInPlace) {
   EXPECT_EQ(ToAnsiCodePage(" 得点 0042  装甲 20").size(), 19u);
+  const std::filesystem::path ipaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  ASSERT_TRUE(std::filesystem::exists(ipaGothic))
+      << "the text fixtures need IPA Gothic (" << ipaGothic << ", fonts-ipafont-gothic): run scripts/install-deps.sh";
+  gdi::LookUpTextFont();  // the desktop's choice, as the game makes it
+  const std::vector<FontChoice> fonts = FindTextFonts();
+  ASSERT_FALSE(fonts.empty());
+  ASSERT_TRUE(std::filesystem::equivalent(fonts.front().path, ipaGothic))
+      << "the game draws with " << fonts.front().path << ", the fixtures with " << ipaGothic;
+
   Game game;
   game.Main().Score = 42;
   game.QuietTick();
-  const std::vector<std::uint32_t> expected = Top(ScoreLine(" 得点 0042  装甲 20"));
-  const auto white = std::count(expected.begin(), expected.end(), 0xFFFFFFu);
-  EXPECT_GT(white, 100);
-  EXPECT_EQ(white + std::count(expected.begin(), expected.end(), 0u), static_cast<long>(expected.size()));
-  EXPECT_TRUE(Top(*game.backend.FindWindow("Kestrova Version 2.1")->lastFrame) == expected);
+  const PixelBuffer& frame = *game.backend.FindWindow("Kestrova Version 2.1")->lastFrame;
+  const struct {
+    const char* fixture;
+    int left, top, width, height;  // the part of the frame that holds the text and nothing else
+  } texts[] = {{"score-line.txt", 0, 0, 500, 40}, {"level-banner.txt", 200, 140, 120, 50}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.fixture);
+    const TextFixture text = ReadTextFixture(t.fixture);
+    ASSERT_EQ(std::filesystem::file_size(ipaGothic), text.fontBytes)
+        << "the fixture was drawn with " << text.font << " of " << text.fontBytes
+        << " bytes (fonts-ipafont-gothic 00303 of Debian 12)";
+    ASSERT_GT(text.width * text.height, 0);
+    // Row by row, '#' white and '.' black, so that a failure shows where the two part.
+    for (int y = t.top; y < t.top + t.height; ++y) {
+      std::string expected, drawn;
+      for (int x = t.left; x < t.left + t.width; ++x) {
+        expected += text.Inked(x, y) ? '#' : '.';
+        const std::uint32_t pixel = frame.At(x, y);
+        drawn += pixel == 0xFFFFFFu ? '#' : pixel == 0 ? '.' : '?';
+      }
+      EXPECT_EQ(drawn, expected) << "row " << y;
+    }
+  }
+}
+
+// Each frame starts from a whole clear: once the player has flown along every edge and
+// shots have left on the right, no pixel outside what this tick drew is anything but
+// black, the last row and column included.
+TEST(GameTick, EveryFrameStartsFromAWholeClear) {
+  const TextFixture line = ReadTextFixture("score-line.txt");
+  const TextFixture banner = ReadTextFixture("level-banner.txt");
+  Game game(1000, kZ);
+  // To the bottom right corner, along the bottom to the left, up to the top, to the middle.
+  const struct { int key; int ticks; } legs[] = {{kRight, 33}, {kDown, 10}, {kLeft, 33},
+                                                 {kUp, 22},    {kRight, 16}, {kDown, 10}};
+  int checked = 0;
+  for (const auto& leg : legs) {
+    game.backend.ScriptKeyDown(game.backend.Ticks(), leg.key);
+    for (int tick = 0; tick < leg.ticks; ++tick) {
+      game.QuietTick();
+      std::vector<const Char*> drawn = BareMainWindow::Entities(game.Main().ShotList);
+      drawn.push_back(&game.Player());
+      const auto inDrawn = [&](int x, int y) {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const Char* c) {
+          return x >= c->x && x < c->x + c->Size && y >= c->y && y < c->y + c->Size;
+        });
+      };
+      const auto inText = [&](const TextFixture& t, int x, int y) {
+        return x >= t.left && x < t.left + t.width && y >= t.top && y < t.top + t.height;
+      };
+      const PixelBuffer& frame = *game.backend.FindWindow("Kestrova Version 2.1")->lastFrame;
+      for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+          if (inDrawn(x, y) || inText(line, x, y) || inText(banner, x, y)) continue;
+          ASSERT_EQ(frame.At(x, y), 0u) << "at " << x << "," << y << " with the player at " << game.Player().x
+                                        << "," << game.Player().y;
+          ++checked;
+        }
+      }
+    }
+    game.backend.ScriptKeyUp(game.backend.Ticks(), leg.key);
+  }
+  EXPECT_EQ(std::make_pair(game.Player().x, game.Player().y), std::make_pair(Integer{240}, Integer{140}));
+  EXPECT_GT(checked, 0);
 }
 
 TEST(GameTick, ArmourCountsDownToZeroOnTheLastFrame) {

@@ -5,6 +5,8 @@
 #include <climits>
 #include <functional>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "GdiTestSupport.h"
 
@@ -193,10 +195,82 @@ TEST(GdiRaster, PatBltClipsAtEveryEdge) {
   }
 }
 
-TEST(GdiRaster, CopyWithinOneBitmapReadsTheSourceBeforeWriting) {
-  Canvas canvas(PixelBuffer{4, 1, {1, 2, 3, 4}});
-  EXPECT_EQ(BitBlt(canvas.dc(), 1, 0, 3, 1, canvas.dc(), 0, 0, SRCCOPY), 1);
-  EXPECT_EQ(canvas.pixels().pixels, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+// A copy within one bitmap reads the source as it was before the copy, whichever way
+// the two rectangles overlap. Each pixel of the 3x3 grid is one bit, A to I; for SRCAND
+// the grid holds every bit but its own, as a mask does, so that ~X & ~Y = ~(X | Y).
+constexpr std::uint32_t A = 1 << 0, B = 1 << 1, C = 1 << 2, D = 1 << 3, E = 1 << 4, F = 1 << 5, G = 1 << 6,
+                        H = 1 << 7, I = 1 << 8;
+constexpr std::uint32_t N(std::uint32_t bits) { return 0x1FF & ~bits; }
+
+struct OverlapCase {
+  const char* direction;
+  int x, y, w, h, srcX, srcY;
+  std::vector<std::uint32_t> copy, paint, mask;  // the grid after SRCCOPY, SRCPAINT, SRCAND
+};
+
+TEST(GdiRaster, CopyWithinOneBitmapReadsTheSourceAsItWasBefore) {
+  const OverlapCase cases[] = {
+      {"down", 0, 1, 3, 2, 0, 0,
+       {A, B, C, A, B, C, D, E, F},
+       {A, B, C, D | A, E | B, F | C, G | D, H | E, I | F},
+       {N(A), N(B), N(C), N(D | A), N(E | B), N(F | C), N(G | D), N(H | E), N(I | F)}},
+      {"up", 0, 0, 3, 2, 0, 1,
+       {D, E, F, G, H, I, G, H, I},
+       {A | D, B | E, C | F, D | G, E | H, F | I, G, H, I},
+       {N(A | D), N(B | E), N(C | F), N(D | G), N(E | H), N(F | I), N(G), N(H), N(I)}},
+      {"right", 1, 0, 2, 3, 0, 0,
+       {A, A, B, D, D, E, G, G, H},
+       {A, B | A, C | B, D, E | D, F | E, G, H | G, I | H},
+       {N(A), N(B | A), N(C | B), N(D), N(E | D), N(F | E), N(G), N(H | G), N(I | H)}},
+      {"left", 0, 0, 2, 3, 1, 0,
+       {B, C, C, E, F, F, H, I, I},
+       {A | B, B | C, C, D | E, E | F, F, G | H, H | I, I},
+       {N(A | B), N(B | C), N(C), N(D | E), N(E | F), N(F), N(G | H), N(H | I), N(I)}},
+      {"down and right", 1, 1, 2, 2, 0, 0,
+       {A, B, C, D, A, B, G, D, E},
+       {A, B, C, D, E | A, F | B, G, H | D, I | E},
+       {N(A), N(B), N(C), N(D), N(E | A), N(F | B), N(G), N(H | D), N(I | E)}},
+      {"down and left", 0, 1, 2, 2, 1, 0,
+       {A, B, C, B, C, F, E, F, I},
+       {A, B, C, D | B, E | C, F, G | E, H | F, I},
+       {N(A), N(B), N(C), N(D | B), N(E | C), N(F), N(G | E), N(H | F), N(I)}},
+      {"up and right", 1, 0, 2, 2, 0, 1,
+       {A, D, E, D, G, H, G, H, I},
+       {A, B | D, C | E, D, E | G, F | H, G, H, I},
+       {N(A), N(B | D), N(C | E), N(D), N(E | G), N(F | H), N(G), N(H), N(I)}},
+      {"up and left", 0, 0, 2, 2, 1, 1,
+       {E, F, C, H, I, F, G, H, I},
+       {A | E, B | F, C, D | H, E | I, F, G, H, I},
+       {N(A | E), N(B | F), N(C), N(D | H), N(E | I), N(F), N(G), N(H), N(I)}},
+      {"down by two rows", 0, 2, 3, 1, 0, 0,
+       {A, B, C, D, E, F, A, B, C},
+       {A, B, C, D, E, F, G | A, H | B, I | C},
+       {N(A), N(B), N(C), N(D), N(E), N(F), N(G | A), N(H | B), N(I | C)}},
+      {"onto itself", 0, 0, 3, 3, 0, 0,
+       {A, B, C, D, E, F, G, H, I},
+       {A, B, C, D, E, F, G, H, I},
+       {N(A), N(B), N(C), N(D), N(E), N(F), N(G), N(H), N(I)}},
+  };
+  const std::vector<std::uint32_t> grid = {A, B, C, D, E, F, G, H, I};
+  std::vector<std::uint32_t> masks;
+  for (std::uint32_t bit : grid) masks.push_back(N(bit));
+  for (const OverlapCase& c : cases) {
+    SCOPED_TRACE(c.direction);
+    for (const auto& [rop, start, expected] : {std::tuple{SRCCOPY, grid, c.copy}, std::tuple{SRCPAINT, grid, c.paint},
+                                               std::tuple{SRCAND, masks, c.mask}}) {
+      SCOPED_TRACE(rop);
+      Canvas canvas(PixelBuffer{3, 3, start});
+      EXPECT_EQ(BitBlt(canvas.dc(), c.x, c.y, c.w, c.h, canvas.dc(), c.srcX, c.srcY, rop), 1);
+      EXPECT_EQ(canvas.pixels().pixels, expected);
+    }
+  }
+  // A column copied one row down, and a row one pixel right.
+  Canvas column(PixelBuffer{1, 4, {1, 2, 3, 4}});
+  EXPECT_EQ(BitBlt(column.dc(), 0, 1, 1, 3, column.dc(), 0, 0, SRCCOPY), 1);
+  EXPECT_EQ(column.pixels().pixels, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+  Canvas row(PixelBuffer{4, 1, {1, 2, 3, 4}});
+  EXPECT_EQ(BitBlt(row.dc(), 1, 0, 3, 1, row.dc(), 0, 0, SRCCOPY), 1);
+  EXPECT_EQ(row.pixels().pixels, (std::vector<std::uint32_t>{1, 1, 2, 3}));
 }
 
 // A sheet of two 2x2 sprites in the game's layout: pictures on white in the top band,

@@ -357,24 +357,54 @@ TEST_F(ListPass, PlayerLostToAShotLeavesTheEnemyPassNothingToTest) {
   EXPECT_EQ(form.Score, 1);
 }
 
-TEST_F(ListPass, SpritesAreDrawnThroughTheirMaskOverTheBackground) {
-  PatBlt(form.BackDC->DC, 0, 0, 500, 330, 1);
-  Add(form.PlayerList, 64, 100, 100);
-  form.UpdateChars(form.PlayerList, nullptr);
-  const PixelBuffer& sheet = *gdi::BitmapPixels(form.SpritePicture->Handle());
-  const PixelBuffer& back = Back();
+// Checks that the part of an entity's square inside the back buffer shows its sprite over
+// black: the picture where the mask (the sheet's lower band) is white, black elsewhere.
+// Returns how many of those pixels are opaque.
+int ExpectSpriteOverBlack(const PixelBuffer& back, const PixelBuffer& sheet, const Char& c) {
   int opaque = 0;
-  for (int dy = 0; dy < 32; ++dy) {
-    for (int dx = 0; dx < 32; ++dx) {
-      const bool masked = (sheet.At(64 + dx, 96 + dy) & 0xFFFFFF) == 0xFFFFFF;
-      const std::uint32_t expected = masked ? (sheet.At(64 + dx, dy) & 0xFFFFFF) : 0;
-      ASSERT_EQ(back.At(100 + dx, 100 + dy) & 0xFFFFFF, expected) << dx << "," << dy;
+  for (int dy = 0; dy < c.Size; ++dy) {
+    for (int dx = 0; dx < c.Size; ++dx) {
+      const int x = c.x + dx, y = c.y + dy;
+      if (x < 0 || x >= back.width || y < 0 || y >= back.height) continue;
+      const bool masked = (sheet.At(c.Kind + dx, 96 + dy) & 0xFFFFFF) == 0xFFFFFF;
+      const std::uint32_t expected = masked ? (sheet.At(c.Kind + dx, dy) & 0xFFFFFF) : 0;
+      EXPECT_EQ(back.At(x, y) & 0xFFFFFF, expected) << "kind " << c.Kind << " at " << x << "," << y;
       opaque += masked;
     }
   }
-  EXPECT_GT(opaque, 100);
-  EXPECT_EQ(back.At(99, 100) & 0xFFFFFF, 0u);
-  EXPECT_EQ(back.At(132, 100) & 0xFFFFFF, 0u);
+  return opaque;
+}
+
+TEST_F(ListPass, SpritesAreDrawnThroughTheirMaskOverTheBackground) {
+  PatBlt(form.BackDC->DC, 0, 0, 500, 330, 1);
+  const Char& player = Add(form.PlayerList, 64, 100, 100);
+  form.UpdateChars(form.PlayerList, nullptr);
+  EXPECT_GT(ExpectSpriteOverBlack(Back(), *gdi::BitmapPixels(form.SpritePicture->Handle()), player), 100);
+  EXPECT_EQ(Back().At(99, 100) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Back().At(132, 100) & 0xFFFFFF, 0u);
+}
+
+// An entity that moves off the left edge is still drawn where it lands, partly showing;
+// only the next pass culls it, and draws nothing of it.
+TEST_F(ListPass, AnEntityMovedOffTheFieldIsDrawnThenCulledInTheNextPass) {
+  struct Case { Integer kind, x; Integer movedX; };
+  const Case cases[] = {{0, 3, -4}, {32, 6, -1}, {112, 10, -10}};
+  const PixelBuffer& sheet = *gdi::BitmapPixels(form.SpritePicture->Handle());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    form.EnemyList->Pointer = nullptr;
+    const CharRef entity = (Add(form.EnemyList, c.kind, c.x, 100), form.EnemyList->Pointer);
+    PatBlt(form.BackDC->DC, 0, 0, 500, 330, 1);
+    form.UpdateChars(form.EnemyList, nullptr);
+    ASSERT_EQ(entity->x, c.movedX);
+    ASSERT_EQ(Entities(form.EnemyList).size(), 1u);
+    EXPECT_GT(ExpectSpriteOverBlack(Back(), sheet, *entity), 10) << "nothing of it would show";
+
+    PatBlt(form.BackDC->DC, 0, 0, 500, 330, 1);
+    form.UpdateChars(form.EnemyList, nullptr);
+    EXPECT_TRUE(Entities(form.EnemyList).empty());
+    EXPECT_EQ(Back().pixels, std::vector<std::uint32_t>(500 * 330, 0));
+  }
 }
 
 TEST_F(ListPass, LaterEntitiesInTheListAreDrawnOverEarlierOnes) {

@@ -80,15 +80,34 @@ TEST(MainWindow, WithoutASpriteSheetFileShowsTheMessageAndEnds) {
   }
 }
 
-TEST(MainWindow, ABrokenSpriteSheetEndsWithTheRuntimeErrorReport) {
-  HeadlessProgram game(std::vector<std::string>{});
-  std::ofstream(game.Folder() / "Picture.Bmp", std::ios::binary) << "BM this is no picture at all";
-  game.Start();
-  EXPECT_FALSE(game.RunFor(1000));
-  ASSERT_EQ(game.backend.ErrorReports().size(), 1u);
-  EXPECT_NE(game.backend.ErrorReports()[0].find("Run-time error '481'"), std::string::npos);
-  EXPECT_NE(game.app.ExitStatus(), 0);
-  for (const auto& window : game.backend.Windows()) EXPECT_FALSE(window.shown);
+TEST(MainWindow, ABrokenSpriteSheetEndsWithTheRuntimeErrorReportNamingTheFile) {
+  std::ifstream in(SourceAsset("Picture.Bmp"), std::ios::binary);
+  const std::string sheet{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(sheet.size(), 1000u);
+  std::string absurd = sheet;
+  absurd.replace(18, 4, std::string("\xFF\xFF\xFF\x7F", 4));  // a width of 2^31 - 1
+  const std::pair<const char*, std::string> sheets[] = {
+      {"truncated", sheet.substr(0, sheet.size() / 2)},
+      {"empty", ""},
+      {"of absurd width", absurd},
+      {"no picture at all", "BM this is no picture at all"},
+  };
+  for (const auto& [what, bytes] : sheets) {
+    SCOPED_TRACE(what);
+    HeadlessProgram game(std::vector<std::string>{});
+    std::ofstream(game.Folder() / "Picture.Bmp", std::ios::binary) << bytes;
+    game.Start();
+    EXPECT_FALSE(game.RunFor(1000));
+    // The box says what the runtime says; stderr also names the file and where it is.
+    const std::string box = "Run-time error '481':\n\nInvalid picture";
+    ASSERT_EQ(game.backend.MessageBoxes().size(), 1u);
+    EXPECT_EQ(game.backend.MessageBoxes()[0].text, box);
+    EXPECT_EQ(game.backend.ErrorReports(),
+              std::vector<std::string>{kCaption + ": " + box + ": the file \"Picture.Bmp\" in the folder " +
+                                       game.Folder().string()});
+    EXPECT_EQ(game.app.ExitStatus(), 1);
+    for (const auto& window : game.backend.Windows()) EXPECT_FALSE(window.shown);
+  }
 }
 
 TEST(MainWindow, TitleScreenShowsTheFourPicturesAndNothingElse) {

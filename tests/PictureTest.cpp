@@ -139,6 +139,38 @@ TEST(BmpDecode, AShortPaletteLeavesTheOtherIndicesBlack) {
   EXPECT_EQ(one.pixels, (std::vector<std::uint32_t>{0xAABBCC, 0x112233}));
 }
 
+// Some writers end the file right after the last row's pixels: that row may lack its
+// padding, wholly or in part, but not a byte of its pixels.
+TEST(BmpDecode, TheLastRowMayLackItsPaddingButNothingMore) {
+  const std::vector<std::uint8_t> palette = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0x00, 0x00, 0xFF, 0};
+  struct Case {
+    const char* what;
+    std::int32_t width;
+    std::uint16_t bits;
+    std::size_t padding;  // of each row
+    std::vector<std::uint8_t> rows;  // two, bottom first
+    std::vector<std::uint32_t> pixels;
+  };
+  const Case cases[] = {
+      {"24 bits, 1 wide", 1, 24, 1, {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}, {0x605040, 0x302010}},
+      {"24 bits, 2 wide", 2, 24, 2, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0},
+       {0x090807, 0x0C0B0A, 0x030201, 0x060504}},
+      {"8 bits, 1 wide", 1, 8, 3, {1, 0, 0, 0, 2, 0, 0, 0}, {0xFF0000, 0xFFFFFF}},
+      {"1 bit, 3 wide", 3, 1, 3, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}, {0, 0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool paletted = c.bits <= 8;
+    const std::vector<std::uint8_t> whole =
+        PlainBmp(c.width, 2, c.bits, paletted ? 3 : 0, paletted ? palette : std::vector<std::uint8_t>{}, c.rows);
+    ASSERT_EQ(DecodeBmp(whole).pixels, c.pixels);
+    for (std::size_t cut = 1; cut <= c.padding; ++cut) {
+      EXPECT_EQ(DecodeBmp(std::span(whole).first(whole.size() - cut)).pixels, c.pixels) << cut << " bytes short";
+    }
+    EXPECT_TRUE(RaisesInvalidPicture(std::span(whole).first(whole.size() - c.padding - 1)));
+  }
+}
+
 TEST(BmpDecode, EachSizeLimitHoldsOnItsOwn) {
   // 1-bit files that hold all their rows, so that only the limit can refuse them.
   const auto oneBit = [](std::int32_t width, std::int32_t height) {
@@ -256,6 +288,8 @@ TEST_F(PictureFiles, MissingFileAndBadFileRaiseTheirErrors) {
     ADD_FAILURE() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Number(), ErrorNumber::InvalidPicture);
+    EXPECT_EQ(std::string(e.what()), "Invalid picture");
+    EXPECT_EQ(e.Where(), "the file \"bad.bmp\" in the folder " + folder_.string());
   }
   EXPECT_EQ(gdi::LiveBitmapCount(), before);
 }

@@ -2,6 +2,7 @@
 // watched through screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -198,6 +199,20 @@ int Lit(const PixelBuffer& shot, int left, int top, int width, int height) {
   return lit;
 }
 
+// A window's icon as the window system holds it (_NET_WM_ICON): its width, its height, then
+// each pixel as 0xAARRGGBB; nothing when it has none.
+std::vector<std::uint32_t> IconProperty(const RunningGame& game, const std::string& window) {
+  std::istringstream in(game.X("xprop -id " + window + " -f _NET_WM_ICON 32x ' $0+' _NET_WM_ICON"));
+  std::string name;
+  in >> name;
+  if (name != "_NET_WM_ICON(CARDINAL)") return {};
+  std::vector<std::uint32_t> values;
+  for (std::string value; std::getline(in, value, ',');) {
+    values.push_back(static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 16)));
+  }
+  return values;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,6 +230,12 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
   const auto main = game.WaitForWindow(kMain, 10s);
   ASSERT_TRUE(main) << "no main window; the game said: " << game.Output();
   EXPECT_NE(game.X("xdotool getwindowgeometry " + *main).find("Geometry: 500x330"), std::string::npos);
+  // Its icon is the one the executable carries, the magenta ground transparent.
+  const PixelBuffer icon = DecodeBmp(EmbeddedAsset("icon.bmp"));
+  std::vector<std::uint32_t> expectedIcon = {static_cast<std::uint32_t>(icon.width),
+                                             static_cast<std::uint32_t>(icon.height)};
+  for (std::uint32_t p : icon.pixels) expectedIcon.push_back(p == 0xFF00FF ? 0 : 0xFF000000u | p);
+  EXPECT_TRUE(IconProperty(game, *main) == expectedIcon) << "the window's icon differs from the executable's";
   // The red title banner, exactly as the executable carries it.
   const auto title = PollFor<PixelBuffer>(3s, [&]() -> std::optional<PixelBuffer> {
     PixelBuffer shot = game.Screenshot(*main, "title");
@@ -302,34 +323,89 @@ TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
   }
 }
 
-TEST_F(RealWindow, MissingSpriteSheetShowsTheMessageAndEnds) {
-  GameFolder folder(false);
-  RunningGame game(folder.Path(), server_->Display());
-  // The message box carries its caption in a form xdotool cannot read, so it is found
-  // among the mapped windows of the X server's tree.
-  const auto box = PollFor<std::string>(10s, [&]() -> std::optional<std::string> {
-    std::istringstream ids(game.X("xwininfo -root -tree | grep '\"" + kMain + "\"' | awk '{print $1}'"));
-    for (std::string id; ids >> id;) {
-      if (game.X("xwininfo -id " + id + " | grep -c IsViewable") == "1") return id;
+// The bands of rows that hold anything but the ground (the top left pixel), top first, and
+// the columns each spans: in a message box, its lines of text and then its button.
+struct Band {
+  int top, bottom, left, right;  // inclusive
+};
+std::vector<Band> InkBands(const PixelBuffer& shot) {
+  std::vector<Band> bands;
+  bool inBand = false;
+  for (int y = 0; y < shot.height; ++y) {
+    int left = shot.width, right = -1;
+    for (int x = 0; x < shot.width; ++x) {
+      if (shot.At(x, y) == shot.At(0, 0)) continue;
+      left = std::min(left, x);
+      right = x;
     }
-    return std::nullopt;
-  });
-  ASSERT_TRUE(box) << "no message box; the game said: " << game.Output();
-  const std::string geometry = game.X("xwininfo -id " + *box + " | grep -E 'Width|Height'");
-  EXPECT_EQ(geometry.find("Width: 500"), std::string::npos) << "the main window showed: " << geometry;
-  const PixelBuffer shot = game.Screenshot(*box, "box");
-  EXPECT_GT(Lit(shot, 0, 0, shot.width, shot.height), 100);  // it has drawn its text and button
-  EXPECT_EQ(game.WaitForExit(300ms), std::nullopt) << "it ended without waiting for OK";
-  game.Keys(*box, "key Return");
-  // A program that could not start says so to its shell, and on stderr says why.
-  EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(1));
-  const std::string output = game.Output();
-  EXPECT_NE(output.find("Kestrova Version 2.1: cannot start: the file \"Picture.Bmp\" was not found in the folder " +
-                        fs::canonical(folder.Path()).string() + "\n"),
-            std::string::npos)
-      << output;
-  EXPECT_NE(output.find("Kestrova Version 2.1: 画像ﾌｧｲﾙが見つかりません\n"), std::string::npos) << output;
-  EXPECT_EQ(game.X("xdotool search --name '^" + kMain + "$' 2>/dev/null"), "");
+    if (right < 0) {
+      inBand = false;
+    } else if (!inBand) {
+      bands.push_back({y, y, left, right});
+      inBand = true;
+    } else {
+      Band& band = bands.back();
+      band = {band.top, y, std::min(band.left, left), std::max(band.right, right)};
+    }
+  }
+  return bands;
+}
+
+// A sprite sheet missing or no picture: the game shows its message in a box of the
+// window system, waits for OK, and says on stderr what was wrong with which file.
+TEST_F(RealWindow, ASpriteSheetMissingOrBrokenShowsTheMessageAndEnds) {
+  const struct {
+    const char* what;
+    bool withSheet;
+    std::size_t lines;  // of text in the box
+    std::vector<std::string> said;  // on stderr, after the folder's path at each %
+  } cases[] = {
+      {"missing", false, 1,
+       {"Kestrova Version 2.1: cannot start: the file \"Picture.Bmp\" was not found in the folder %\n",
+        "Kestrova Version 2.1: 画像ﾌｧｲﾙが見つかりません\n"}},
+      {"truncated", true, 2,
+       {"Kestrova Version 2.1: Run-time error '481':\n\nInvalid picture: the file \"Picture.Bmp\" in the folder %\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder folder(c.withSheet);
+    if (c.withSheet) fs::resize_file(folder.Path() / "Picture.Bmp", fs::file_size(folder.Path() / "Picture.Bmp") / 2);
+    RunningGame game(folder.Path(), server_->Display());
+    // The message box carries its caption in a form xdotool cannot read, so it is found
+    // among the mapped windows of the X server's tree.
+    const auto box = PollFor<std::string>(10s, [&]() -> std::optional<std::string> {
+      std::istringstream ids(game.X("xwininfo -root -tree | grep '\"" + kMain + "\"' | awk '{print $1}'"));
+      for (std::string id; ids >> id;) {
+        if (game.X("xwininfo -id " + id + " | grep -c IsViewable") == "1") return id;
+      }
+      return std::nullopt;
+    });
+    ASSERT_TRUE(box) << "no message box; the game said: " << game.Output();
+    const std::string geometry = game.X("xwininfo -id " + *box + " | grep -E 'Width|Height'");
+    EXPECT_EQ(geometry.find("Width: 500"), std::string::npos) << "the main window showed: " << geometry;
+    // Its lines of text above its button, each wider than the button: text is there.
+    const auto bands = PollFor<std::vector<Band>>(3s, [&]() -> std::optional<std::vector<Band>> {
+      std::vector<Band> found = InkBands(game.Screenshot(*box, "box"));
+      if (found.size() != c.lines + 1) return std::nullopt;
+      return found;
+    });
+    ASSERT_TRUE(bands) << "the box shows no " << c.lines << " line(s) of text above its button";
+    for (std::size_t line = 0; line < c.lines; ++line) {
+      EXPECT_GT((*bands)[line].right - (*bands)[line].left, bands->back().right - bands->back().left) << line;
+    }
+    EXPECT_EQ(game.WaitForExit(300ms), std::nullopt) << "it ended without waiting for OK";
+    game.Keys(*box, "key Return");
+    // A program that could not start says so to its shell, and on stderr says why.
+    EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(1));
+    const std::string output = game.Output();
+    for (std::string said : c.said) {
+      if (const auto at = said.find('%'); at != std::string::npos) {
+        said.replace(at, 1, fs::canonical(folder.Path()).string());
+      }
+      EXPECT_NE(output.find(said), std::string::npos) << output;
+    }
+    EXPECT_EQ(game.X("xdotool search --name '^" + kMain + "$' 2>/dev/null"), "");
+  }
 }
 
 }  // namespace

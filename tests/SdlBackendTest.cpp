@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -283,17 +284,21 @@ TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
   Settle();
   EXPECT_EQ(shown(50, 50), "#00FF00");
 
-  frame.pixels[30 * 100 + 20] = 0xFF0000;  // inside the rectangle given
-  frame.pixels[80 * 100 + 80] = 0x0000FF;  // outside it
+  // All of the frame changes; only the rectangle is shown, to its last row and column.
+  std::fill(frame.pixels.begin(), frame.pixels.end(), 0xFF0000);
   const std::vector<PixelRect> changed{{15, 25, 40, 45}};
   backend_->Present(window_, frame, &changed);
   Settle();
-  EXPECT_EQ(shown(20, 30), "#FF0000");
-  EXPECT_EQ(shown(80, 80), "#00FF00") << "a pixel outside the changes was shown";
+  const struct { int x, y; const char* colour; } points[] = {
+      {15, 25, "#FF0000"}, {39, 25, "#FF0000"}, {15, 44, "#FF0000"}, {39, 44, "#FF0000"},  // its corners
+      {14, 25, "#00FF00"}, {40, 44, "#00FF00"}, {15, 24, "#00FF00"}, {39, 45, "#00FF00"},  // just outside
+      {80, 80, "#00FF00"},
+  };
+  for (const auto& p : points) EXPECT_EQ(shown(p.x, p.y), p.colour) << p.x << "," << p.y;
 
   backend_->Present(window_, frame, nullptr);
   Settle();
-  EXPECT_EQ(shown(80, 80), "#0000FF");
+  EXPECT_EQ(shown(80, 80), "#FF0000");
 }
 
 // A window that changed size and was uncovered has lost its picture, SDL's copy of it too:

@@ -178,8 +178,8 @@ void Application::HandleEvent(const InputEvent& event) {
 void Application::Dispatch(const std::function<void()>& handler) {
   if (state_->ended) return;
   // No handler of the program catches an error: it is reported here and ends the program.
-  const auto fail = [this](ErrorNumber number, const std::string& description) {
-    ShowMessage(ErrorText(static_cast<int>(number), description));
+  const auto fail = [this](ErrorNumber number, const std::string& description, const std::string& where = {}) {
+    ShowMessage(ErrorText(static_cast<int>(number), description), where);
     Finish(1);
   };
   try {
@@ -189,7 +189,7 @@ void Application::Dispatch(const std::function<void()>& handler) {
     Finish(0);
     return;
   } catch (const RuntimeError& error) {
-    fail(error.Number(), error.what());
+    fail(error.Number(), error.what(), error.Where());
     return;
   } catch (const std::bad_alloc&) {
     fail(ErrorNumber::OutOfMemory, "Out of memory");
@@ -251,10 +251,10 @@ void Application::PresentDrawn() {
   }
 }
 
-void Application::ShowMessage(const std::string& text) {
+void Application::ShowMessage(const std::string& text, const std::string& where) {
   // Said on stderr first, so a player who started the program from a terminal reads it
   // there while the box waits.
-  backend_.ReportError(state_->title + ": " + text);
+  backend_.ReportError(state_->title + ": " + text + (where.empty() ? "" : ": " + where));
   backend_.MessageBox(state_->title, text);
 }
 

@@ -161,8 +161,9 @@ class Application {
   const std::string& Path() const;
   KeyState& Keys();
 
-  // A message box bearing the program title, its text also said on stderr.
-  void ShowMessage(const std::string& text);
+  // A message box bearing the program title, its text also said on stderr, followed there
+  // by `where` when given (what the message concerns).
+  void ShowMessage(const std::string& text, const std::string& where = {});
   // Says on stderr why the program fails; once it ends, its exit status is non-zero.
   void ReportFailure(const std::string& text);
 

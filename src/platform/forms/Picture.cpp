@@ -192,7 +192,15 @@ PictureRef LoadPicture(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0) {
     throw RuntimeError(ErrorNumber::PermissionDenied, "Permission denied: " + path);
   }
-  const auto bytes = ReadFileBytes(path, kMaxFileBytes);
-  if (!bytes) Invalid();
-  return std::make_shared<Picture>(DecodeBmp(*bytes));
+  try {
+    const auto bytes = ReadFileBytes(path, kMaxFileBytes);
+    if (!bytes) Invalid();
+    return std::make_shared<Picture>(DecodeBmp(*bytes));
+  } catch (const RuntimeError& error) {
+    // The message stays the runtime's own; stderr also hears which file it was.
+    std::error_code ignored;
+    const std::filesystem::path file = std::filesystem::absolute(path, ignored);
+    throw RuntimeError(error.Number(), error.what(),
+                       "the file \"" + file.filename().string() + "\" in the folder " + file.parent_path().string());
+  }
 }

@@ -27,5 +27,6 @@ class Picture {
 using PictureRef = std::shared_ptr<Picture>;
 
 // Loads a BMP file (relative to the current folder). Raises RuntimeError: FileNotFound
-// for a missing file, InvalidPicture for one that is no loadable picture.
+// for a missing file, InvalidPicture for one that is no loadable picture (its Where()
+// names the file and its folder).
 PictureRef LoadPicture(const std::string& path);

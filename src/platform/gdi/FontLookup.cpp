@@ -2,10 +2,12 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -67,19 +69,22 @@ bool HasFamily(const FcPattern* font, const std::string& family) {
 
 }  // namespace
 
-FontChoice FindTextFont() {
-  FontChoice choice;
+std::vector<FontChoice> FindTextFonts() {
   const Config config(FcInitLoadConfigAndFonts());
-  if (!config) return choice;
+  if (!config) return {};
   const CharSet drawn = DrawnCharacters();
   const Pattern request = Request(config.get(), drawn.get());
   FcResult result = FcResultNoMatch;
   const FontSet fonts(FcFontSort(config.get(), request.get(), FcFalse, nullptr, &result));
-  if (!fonts) return choice;
+  if (!fonts) return {};
 
   // Best first: the preferred family with every character, any font with every character,
   // then the most characters; the desktop's order settles ties.
-  std::tuple<bool, bool, FcChar32> best{false, false, 0};
+  struct Ranked {
+    std::tuple<bool, bool, FcChar32> rank;
+    FontChoice font;
+  };
+  std::vector<Ranked> ranked;
   for (int i = 0; i < fonts->nfont; ++i) {
     const FcPattern* font = fonts->fonts[i];
     FcBool scalable = FcFalse;
@@ -91,24 +96,31 @@ FontChoice FindTextFont() {
     }
     const FcChar32 count = FcCharSetIntersectCount(drawn.get(), characters);
     const bool covers = count == FcCharSetCount(drawn.get());
-    const std::tuple<bool, bool, FcChar32> rank{covers && HasFamily(font, kPreferredFamily), covers, count};
-    if (choice.path.empty() || rank > best) {
-      best = rank;
-      choice = {path, StringOf(font, FC_FAMILY, 0), covers};
-    }
+    ranked.push_back({{covers && HasFamily(font, kPreferredFamily), covers, count},
+                      {path, StringOf(font, FC_FAMILY, 0), covers}});
   }
-  return choice;
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.rank > b.rank; });
+  std::vector<FontChoice> choices;
+  for (Ranked& r : ranked) choices.push_back(std::move(r.font));
+  return choices;
 }
 
-std::string TextFontPath() {
-  const FontChoice font = FindTextFont();
-  if (font.path.empty()) {
-    std::fprintf(stderr, "Kestrova: no font found; the score line and the level banner will be missing\n");
-  } else if (!font.coversText) {
-    std::fprintf(stderr,
-                 "Kestrova: no font has every character of the score line; drawing with %s (%s), "
-                 "some characters will be missing (install fonts-ipafont-gothic)\n",
-                 font.family.c_str(), font.path.c_str());
+void SayWhichFontDraws(const std::vector<FontChoice>& candidates, std::optional<std::size_t> drawing) {
+  const auto named = [](const FontChoice& font) { return font.family + " (" + font.path + ")"; };
+  std::string said;
+  if (candidates.empty()) {
+    said = "no font found; the score line and the level banner will be missing";
+  } else if (!drawing) {
+    said = "cannot open any font found, the first being " + named(candidates.front()) +
+           "; the score line and the level banner will be missing";
+  } else {
+    const FontChoice& font = candidates[*drawing];
+    if (*drawing > 0) {
+      said = "cannot open the font " + named(candidates.front()) + "; drawing with " + named(font);
+    } else if (!font.coversText) {
+      said = "no font has every character of the score line; drawing with " + named(font);
+    }
+    if (!font.coversText) said += ", some characters will be missing (install fonts-ipafont-gothic)";
   }
-  return font.path;
+  if (!said.empty()) std::fprintf(stderr, "Kestrova: %s\n", said.c_str());
 }

@@ -272,8 +272,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
 }
 
 namespace {
-// The rows never overlap (a copy within one bitmap goes through a staging row), which
-// lets the compiler vectorise the loop.
+// The rows never overlap (a copy within one row of a bitmap goes through a staging row),
+// which lets the compiler vectorise the loop.
 template <typename Combine>
 void CombineRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict in, long long count,
                 Combine combine) {
@@ -335,17 +335,24 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     return 1;
   }
 
-  if (from != to) {
-    combine(rect);
-  } else {
-    // A copy within one bitmap may overlap itself: read each source row before writing.
-    const long long cols = xs.end - xs.begin;
+  // A copy within one bitmap reads every source pixel as it was before the copy, as if
+  // through a copy of the source: rows taken from above are done bottom up, and a row
+  // taken from its own row goes through a staging row.
+  const long long cols = xs.end - xs.begin;
+  if (from == to && dy > 0) {
+    const long long last = ys.end - 1;
+    CombineRows(to->pixels.data() + last * to->width + xs.begin, -to->width,
+                from->pixels.data() + (last - dy) * from->width + (xs.begin - dx), -from->width, cols,
+                ys.end - ys.begin, rop);
+  } else if (from == to && dy == 0) {
     std::vector<std::uint32_t> staging(static_cast<std::size_t>(cols));
     for (long long r = ys.begin; r < ys.end; ++r) {
-      const std::uint32_t* in = from->pixels.data() + (r - dy) * from->width + (xs.begin - dx);
+      const std::uint32_t* in = from->pixels.data() + r * from->width + (xs.begin - dx);
       std::copy(in, in + cols, staging.begin());
       CombineRows(to->pixels.data() + r * to->width + xs.begin, 0, staging.data(), 0, cols, 1, rop);
     }
+  } else {
+    combine(rect);
   }
   gdi::detail::NoteChange(*to, target.window, rect);
   return 1;

@@ -71,7 +71,11 @@ HBITMAP SelectedBitmap(HDC hdc);
 // Live objects in the table, for leak checks.
 int LiveBitmapCount();
 int LiveDCCount();
-// The TrueType font TextOutA draws with (IPA Gothic when it is there); a font that cannot be
-// opened makes TextOutA draw nothing and fail.
+// The TrueType font TextOutA draws with, instead of the one the desktop's configuration
+// offers first (IPA Gothic when it is there); a font that cannot be opened makes TextOutA
+// draw nothing and fail.
 void SetTextFont(const std::string& path);
+// Forgets the font: the next TextOutA looks it up again in the desktop's configuration as
+// it is then, trying the fonts it offers in turn until one opens.
+void LookUpTextFont();
 }  // namespace gdi

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <list>
 #include <optional>
 #include <string>
@@ -87,9 +88,11 @@ class TextResources {
     if (ttfStarted_) TTF_Quit();
   }
 
-  void SetFontPath(std::string path) {
+  // The fonts to try in turn at the next use; nothing for those the desktop's
+  // configuration offers then.
+  void SetCandidates(std::optional<std::vector<FontChoice>> candidates) {
     CloseFont();
-    path_ = std::move(path);
+    candidates_ = std::move(candidates);
     fontFailed_ = false;
   }
 
@@ -102,10 +105,17 @@ class TextResources {
     return shape ? &shapes_.Add(bytes, std::move(*shape)) : nullptr;
   }
 
+  // The first candidate that opens; what draws, if not the first, is said once.
   TTF_Font* Font() {
     if (font_ != nullptr || fontFailed_) return font_;
     if (!ttfStarted_) ttfStarted_ = TTF_Init() == 0;
-    if (ttfStarted_) font_ = TTF_OpenFont(path_.c_str(), kPointSize);
+    if (!candidates_) candidates_ = FindTextFonts();
+    std::optional<std::size_t> opened;
+    for (std::size_t i = 0; ttfStarted_ && !opened && i < candidates_->size(); ++i) {
+      font_ = TTF_OpenFont((*candidates_)[i].path.c_str(), kPointSize);
+      if (font_ != nullptr) opened = i;
+    }
+    SayWhichFontDraws(*candidates_, opened);
     fontFailed_ = font_ == nullptr;  // don't retry a missing font on every call
     return font_;
   }
@@ -117,7 +127,7 @@ class TextResources {
     shapes_.Clear();
   }
 
-  std::string path_ = TextFontPath();
+  std::optional<std::vector<FontChoice>> candidates_;  // nothing until looked up
   TTF_Font* font_ = nullptr;
   bool fontFailed_ = false;
   bool ttfStarted_ = false;
@@ -158,4 +168,8 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* bytes, int count) {
   return 1;
 }
 
-void gdi::SetTextFont(const std::string& path) { Resources().SetFontPath(path); }
+void gdi::SetTextFont(const std::string& path) {
+  Resources().SetCandidates(std::vector<FontChoice>{{path, std::filesystem::path(path).stem().string(), true}});
+}
+
+void gdi::LookUpTextFont() { Resources().SetCandidates(std::nullopt); }

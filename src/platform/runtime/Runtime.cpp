@@ -1,10 +1,11 @@
 #include "platform/runtime/Runtime.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
-RuntimeError::RuntimeError(ErrorNumber number, const std::string& message)
-    : std::runtime_error(message), number_(number) {}
+RuntimeError::RuntimeError(ErrorNumber number, const std::string& message, std::string where)
+    : std::runtime_error(message), number_(number), where_(std::move(where)) {}
 
 void RaiseOverflow() { throw RuntimeError(ErrorNumber::Overflow, "Overflow"); }
 

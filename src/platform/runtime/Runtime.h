@@ -26,11 +26,15 @@ enum class ErrorNumber : int {
 // runtime reports it and ends the program.
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(ErrorNumber number, const std::string& message);
+  // `where` tells a player at a terminal what the error concerns (which file); it goes to
+  // stderr after the message, never into the message box.
+  RuntimeError(ErrorNumber number, const std::string& message, std::string where = {});
   ErrorNumber Number() const { return number_; }
+  const std::string& Where() const { return where_; }
 
  private:
   ErrorNumber number_;
+  std::string where_;
 };
 
 [[noreturn]] void RaiseOverflow();
