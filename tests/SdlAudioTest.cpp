@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "Fifo.h"
 #include "SoundFiles.h"
 #include "platform/sound/SoundSystem.h"
 
@@ -257,6 +258,18 @@ TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
   SdlAudio brokenSoundFont(folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage")));
   EXPECT_FALSE(brokenSoundFont.LoadMusic(folder / "tune.mid"));
   EXPECT_FALSE(brokenSoundFont.PlayMusicFromStart());
+}
+
+TEST_F(SdlAudioTest, AFifoWhereAFileBelongsIsRefusedWithoutWaiting) {
+  const testsupport::Fifo fifo(folder / "sound.fifo");
+  ASSERT_TRUE(fifo.Made());
+  SdlAudio audio;
+  bool played = true, loaded = true;
+  EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { played = audio.PlayWave(fifo.Path()); }));
+  EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { loaded = audio.LoadMusic(fifo.Path()); }));
+  EXPECT_FALSE(played);
+  EXPECT_FALSE(loaded);
+  EXPECT_TRUE(audio.Ready()) << "the device opened: the files themselves were refused";
 }
 
 // Idle means no tune left half rendered: a process forked then (the message box's) finds

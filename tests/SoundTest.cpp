@@ -3,13 +3,16 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 
+#include "Fifo.h"
 #include "SoundFiles.h"
 #include "platform/sound/Sound.h"
 #include "platform/forms/Forms.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/sound/MidiFile.h"
 
 namespace {
 
@@ -185,6 +188,31 @@ TEST_F(SoundSystemTest, AnOpenThatFailsLeavesTheAliasClosed) {
     EXPECT_EQ(Send("play midifile from 0"), MCIERR_INVALID_DEVICE_NAME) << c.what;
   }
   EXPECT_TRUE(audio.Calls().empty()) << "a bad file never reaches the audio output";
+}
+
+// A FIFO where a data file belongs is refused as a file that cannot be played, and the
+// game goes on: nothing waits for a writer to come.
+TEST_F(SoundSystemTest, AFifoWhereAFileBelongsIsRefusedWithoutWaiting) {
+  const testsupport::Fifo fifo(folder / "Music.fifo");
+  ASSERT_TRUE(fifo.Made());
+  const std::string open = "open " + fifo.Path() + " type sequencer alias midifile";
+  struct Case {
+    const char* what;
+    std::function<bool()> refused;
+  };
+  const Case cases[] = {
+      {"the tune's length", [&] { return !MidiFileDurationMs(fifo.Path()); }},
+      {"the sequencer's open", [&] { return Send(open) == MCIERR_INVALID_FILE && Status().empty(); }},
+      {"the output's tune", [&] { return !audio.LoadMusic(fifo.Path()); }},
+      {"the output's sound", [&] { return !audio.PlayWave(fifo.Path()); }},
+      {"a sound, which gives the default one",
+       [&] { return !sound.PlaySound(fifo.Path().c_str()) && audio.Calls().back().kind == Kind::PlayDefaultSound; }},
+  };
+  for (const Case& c : cases) {
+    bool refused = false;
+    EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { refused = c.refused(); })) << c.what << " waited for a writer";
+    EXPECT_TRUE(refused) << c.what;
+  }
 }
 
 // An audio output that takes nothing: no device, or a tune it cannot play.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sound/MidiFile.h"
+#include "platform/sound/WaveFile.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ std::vector<std::uint8_t> MakeChime() {
   return wav;
 }
 
+// A WAV file in memory, converted to the device's format; nullptr when it is no sound.
+Mix_Chunk* DecodeWave(const std::vector<std::uint8_t>& wav) {
+  return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+}
+
 }  // namespace
 
 void SdlAudio::FreeChunk::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
@@ -110,10 +116,7 @@ bool SdlAudio::OpenDevice() {
   noDevice_ = !open_;
   if (!open_) return false;
   Mix_Volume(kEffectsChannel, kEffectsVolume);
-  if (!chime_) {
-    const std::vector<std::uint8_t> chime = MakeChime();
-    chime_.reset(Mix_LoadWAV_RW(SDL_RWFromConstMem(chime.data(), static_cast<int>(chime.size())), 1));
-  }
+  if (!chime_) chime_.reset(DecodeWave(MakeChime()));
   return true;
 }
 
@@ -134,8 +137,12 @@ bool SdlAudio::PlayWave(const std::string& path) {
   // No halt first: the mixer could fill a buffer with silence between the halt and the
   // play, a gap in a sound restarted twenty times a second. Starting on the channel cuts
   // off what it plays under the mixer's lock, and a sound whose file changed is stopped by
-  // Mix_FreeChunk when the cache lets it go.
-  const Chunk* chunk = waves_.Get(path, [](const std::string& file) { return Chunk(Mix_LoadWAV(file.c_str())); });
+  // Mix_FreeChunk when the cache lets it go. The file is read by us, not by the mixer, so
+  // that it is opened without waiting.
+  const Chunk* chunk = waves_.Get(path, [](const std::string& file) {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadWaveFile(file);
+    return Chunk(bytes ? DecodeWave(*bytes) : nullptr);
+  });
   return chunk != nullptr && *chunk && PlayOnEffectsChannel(chunk->get());
 }
 

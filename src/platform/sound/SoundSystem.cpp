@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/sound/MidiFile.h"
 #include "platform/sound/Sound.h"
@@ -100,7 +101,9 @@ bool SoundSystem::IsOpenAlias(const std::string& alias) const {
 unsigned SoundSystem::Open(const std::string& file, const std::string& alias, char* reply,
                            unsigned replyLength) {
   if (device_) return MCIERR_DEVICE_OPEN;
-  if (!std::ifstream(file, std::ios::binary)) return MCIERR_FILE_NOT_FOUND;
+  // Only looked at, not opened: a FIFO in its place is refused by the read below, never
+  // waited on.
+  if (access(file.c_str(), R_OK) != 0) return MCIERR_FILE_NOT_FOUND;
   const std::optional<std::uint32_t> length = MidiFileDurationMs(file);
   if (!length) return MCIERR_INVALID_FILE;
   if (!audio_.LoadMusic(file)) return MCIERR_HARDWARE;
