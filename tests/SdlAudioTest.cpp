@@ -2,6 +2,7 @@
 // (44100 Hz, signed 16-bit, stereo, as the mixer opens it) to a file in real time.
 #include "platform/sdl/SdlAudio.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -235,7 +236,7 @@ TEST_F(SdlAudioTest, ATuneWithNoNotesIsRenderedOnceAndRestartsForNothing) {
   EXPECT_LE(Peak(heard), 2) << "nothing but the synthesizer's dither";
 }
 
-TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
+TEST_F(SdlAudioTest, BadFilesFailQuietly) {
   const std::string garbage = folder.Write("garbage.wav", Text("RIFF....WAVEfmt garbage garbage"));
   const std::string notMidi = folder.Write("garbage.mid", Text("MThd....garbage garbage"));
   const std::vector<std::int16_t> heard = Listen(
@@ -249,15 +250,48 @@ TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
       600ms);
   EXPECT_EQ(Peak(heard), 0);
 
-  setenv("SDL_DISKAUDIOFILE", (folder / "out2.raw").c_str(), 1);
-  SdlAudio noSoundFont(folder / "missing.sf2");
-  EXPECT_FALSE(noSoundFont.LoadMusic(folder.Write("tune.mid", Tune(500))));
-  EXPECT_FALSE(noSoundFont.PlayMusicFromStart());
-  EXPECT_TRUE(noSoundFont.PlayWave(folder.Write("tone.wav", SineWave(440, 100)))) << "sounds still play";
+}
 
-  SdlAudio brokenSoundFont(folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage")));
-  EXPECT_FALSE(brokenSoundFont.LoadMusic(folder / "tune.mid"));
-  EXPECT_FALSE(brokenSoundFont.PlayMusicFromStart());
+// Stderr says once which soundfont plays when it is not ours, or that none does: tunes
+// then fail to load, and sounds still play.
+TEST_F(SdlAudioTest, StderrSaysOnceWhichSoundFontPlaysWhenItIsNotOurs) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  const std::string good = folder / "good.sf2", missing = folder / "missing.sf2";
+  std::filesystem::create_symlink(SdlAudio::kSoundFont, good);
+  const std::string broken = folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> soundFonts;
+    bool plays;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"ours", {good, missing}, true, ""},
+      {"another", {missing, good}, true,
+       "Kestrova: the tune plays with the soundfont " + good + ", as " + missing + " could not be loaded\n"},
+      {"none", {missing, broken}, false,
+       "Kestrova: no soundfont could be loaded, so the tune stays silent (tried " + missing + ", " + broken + ")\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    {
+      SdlAudio audio(c.soundFonts);
+      // A tune changed on disk is rendered by a synthesizer built anew, which says nothing.
+      for (const std::uint32_t length : {500, 1000}) {
+        EXPECT_EQ(audio.LoadMusic(folder.Write("tune.mid", Tune(length))), c.plays) << c.what;
+        audio.WaitUntilIdle();
+      }
+      EXPECT_EQ(audio.TuneRenders(), c.plays ? 2 : 0) << c.what;
+      EXPECT_TRUE(audio.PlayWave(folder.Write("tone.wav", SineWave(440, 100)))) << c.what << ": sounds still play";
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.line.empty()) {
+      EXPECT_EQ(said.find("Kestrova:"), std::string::npos) << c.what << ": " << said;
+    } else {
+      EXPECT_NE(said.find(c.line), std::string::npos) << c.what << ": " << said;
+      EXPECT_EQ(said.find("Kestrova:"), said.rfind("Kestrova:")) << c.what << ": said more than once: " << said;
+    }
+  }
 }
 
 TEST_F(SdlAudioTest, AFifoWhereAFileBelongsIsRefusedWithoutWaiting) {
@@ -272,11 +306,67 @@ TEST_F(SdlAudioTest, AFifoWhereAFileBelongsIsRefusedWithoutWaiting) {
   EXPECT_TRUE(audio.Ready()) << "the device opened: the files themselves were refused";
 }
 
+// Ours, then the soundfonts any General MIDI soundfont package of Debian provides, then
+// FluidSynth's own default, each once.
+TEST(SdlAudioSoundFonts, OursThenTheDebianDefaultsThenFluidSynths) {
+  std::vector<std::string> expected = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                                       "/usr/share/sounds/sf3/default-GM.sf3"};
+  fluid_settings_t* settings = new_fluid_settings();
+  char* fluidSynths = nullptr;
+  ASSERT_EQ(fluid_settings_getstr_default(settings, "synth.default-soundfont", &fluidSynths), FLUID_OK);
+  if (std::find(expected.begin(), expected.end(), fluidSynths) == expected.end()) expected.push_back(fluidSynths);
+  delete_fluid_settings(settings);
+  EXPECT_EQ(SdlAudio::SoundFonts(), expected);
+}
+
+// Ours first; past it, the first that FluidSynth can read, whatever lies in the places
+// before it, and a line that says which plays, or that none does.
+TEST(TuneRendererTest, TakesTheFirstSoundFontThatLoadsAndSaysWhichWhenItIsNotOurs) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  ScratchFolder folder;
+  const std::string good = folder / "good.sf2", also = folder / "also.sf2", missing = folder / "missing.sf2",
+                    dangling = folder / "dangling.sf2", directory = folder / "folder.sf2";
+  std::filesystem::create_symlink(SdlAudio::kSoundFont, good);
+  std::filesystem::create_symlink(SdlAudio::kSoundFont, also);
+  std::filesystem::create_symlink(missing, dangling);
+  std::filesystem::create_directory(directory);
+  const std::string text = folder.Write("text.sf2", Text("no soundfont"));
+  const std::string broken = folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage"));
+  const testsupport::Fifo fifo(folder / "fifo.sf2");
+  ASSERT_TRUE(fifo.Made());
+  struct Case {
+    const char* what;
+    std::vector<std::string> soundFonts;
+    bool playable;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"ours", {good, also}, true, {}},
+      {"past what cannot be loaded",
+       {missing, dangling, fifo.Path(), directory, text, broken, good, also},
+       true,
+       {"the tune plays with the soundfont " + good + ", as " + missing + " could not be loaded"}},
+      {"none",
+       {missing, fifo.Path(), broken},
+       false,
+       {"no soundfont could be loaded, so the tune stays silent (tried " + missing + ", " + fifo.Path() + ", " + broken +
+        ")"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> said;
+    TuneRenderer renderer(c.soundFonts, 0.5f, [&said](const std::string& line) { said.push_back(line); });
+    bool playable = !c.playable;
+    EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { playable = renderer.Playable(); })) << c.what;
+    EXPECT_EQ(playable, c.playable) << c.what;
+    EXPECT_EQ(said, c.said) << c.what;
+  }
+}
+
 // Idle means no tune left half rendered: a process forked then (the message box's) finds
 // no lock of the renderer's taken.
 TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
   if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
-  TuneRenderer renderer(SdlAudio::kSoundFont, 0.5f);
+  TuneRenderer renderer({SdlAudio::kSoundFont}, 0.5f, [](const std::string&) {});
   renderer.WaitUntilIdle();
   const auto tune = renderer.Render(Tune(3000), 3000);
   renderer.WaitUntilIdle();

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -87,17 +87,25 @@ Mix_Chunk* DecodeWave(const std::vector<std::uint8_t>& wav) {
 
 void SdlAudio::FreeChunk::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
 
-SdlAudio::SdlAudio(std::string soundFont) {
+std::vector<std::string> SdlAudio::SoundFonts() {
+  std::vector<std::string> soundFonts = {kSoundFont, "/usr/share/sounds/sf2/default-GM.sf2",
+                                         "/usr/share/sounds/sf3/default-GM.sf3"};
+  const std::optional<std::string> fluidSynths = TuneRenderer::FluidSynthSoundFont();
+  if (fluidSynths && std::find(soundFonts.begin(), soundFonts.end(), *fluidSynths) == soundFonts.end()) {
+    soundFonts.push_back(*fluidSynths);
+  }
+  return soundFonts;
+}
+
+void SdlAudio::ToStderr(const std::string& line) { std::fprintf(stderr, "Kestrova: %s\n", line.c_str()); }
+
+SdlAudio::SdlAudio(std::vector<std::string> soundFonts, TuneRenderer::Report report) {
   // The first SDL start-up would otherwise turn Ctrl+C and SIGTERM into an event that
   // no window asks for, and the program would not stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!subsystem_) return;
-  // Without a soundfont FluidSynth cannot play a note; tunes then fail to load.
-  std::error_code error;
-  if (std::filesystem::is_regular_file(soundFont, error)) {
-    renderer_ = std::make_unique<TuneRenderer>(std::move(soundFont), kTuneGain);
-  }
+  renderer_ = std::make_unique<TuneRenderer>(std::move(soundFonts), kTuneGain, std::move(report));
 }
 
 SdlAudio::~SdlAudio() {
