@@ -87,6 +87,37 @@ TEST(HeadlessAudio, RecordsEveryCallAndHearsTheTuneForItsLength) {
   EXPECT_EQ(audio.Calls(), expected);
 }
 
+// While the process is stopped the output plays nothing: the tune goes on where it was,
+// and its end comes that much later by the clock.
+TEST(HeadlessAudio, ATuneSuspendedWithTheProcessGoesOnWhereItWas) {
+  ScratchFolder folder;
+  std::uint32_t now = 0;
+  HeadlessAudio audio([&now] { return now; });
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt) << "no tune plays";
+  audio.Suspend(5000);  // before the play: it holds up nothing
+  now = 5000;
+  ASSERT_TRUE(audio.LoadMusic(folder.Write("tune.mid", Tune(1000))));
+  ASSERT_TRUE(audio.PlayMusicFromStart());
+  now += 300;
+  EXPECT_EQ(audio.MusicPlayedFor(300), std::optional<bool>(true));
+  EXPECT_EQ(audio.MusicPlayedFor(301), std::optional<bool>(false));
+  audio.Suspend(40000);
+  now += 40000;
+  EXPECT_EQ(audio.MusicPlayedFor(301), std::optional<bool>(false)) << "nothing played while suspended";
+  now += 699;
+  EXPECT_TRUE(audio.MusicPlaying());
+  now += 1;
+  EXPECT_FALSE(audio.MusicPlaying());
+  EXPECT_EQ(audio.MusicPlayedFor(1000), std::optional<bool>(true));
+  audio.UnloadMusic();
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt);
+
+  HeadlessAudio clockless;
+  ASSERT_TRUE(clockless.LoadMusic(folder / "tune.mid"));
+  ASSERT_TRUE(clockless.PlayMusicFromStart());
+  EXPECT_EQ(clockless.MusicPlayedFor(0), std::nullopt) << "no clock to tell by";
+}
+
 TEST(HeadlessAudio, ReadsASoundFileOnceUntilItChangesOnDisk) {
   ScratchFolder folder;
   std::uint32_t now = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "Fifo.h"
 #include "SoundFiles.h"
+#include "platform/sdl/TunePlayback.h"
 #include "platform/sound/SoundSystem.h"
 
 namespace {
@@ -371,6 +373,75 @@ TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
   const auto tune = renderer.Render(Tune(3000), 3000);
   renderer.WaitUntilIdle();
   EXPECT_GE(tune->ReadyFrames(), std::size_t{3000} * TuneRenderer::kRate / 1000);
+}
+
+// Only the frames the mixer took count as played: up to the tune's length by its tempo
+// map, or to the end of its render when that comes first. Frames not yet rendered are
+// waited for, and none is skipped.
+TEST(TunePlaybackTest, WhatCountsAsPlayedIsWhatTheMixerTook) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  TuneRenderer renderer({SdlAudio::kSoundFont}, 0.5f, [](const std::string&) {});
+  const auto tune = renderer.Render(Tune(1000), 1000);
+  // Three seconds by its tempo map, but no note: the synthesizer is done with it sooner.
+  const auto cutShort = renderer.Render(Midi(0, 480, {EndOfTrack(0)}), 3000);
+  renderer.WaitUntilIdle();
+  constexpr std::size_t kSecond = TuneRenderer::kRate;
+  ASSERT_GT(tune->ReadyFrames(), kSecond);
+  ASSERT_LT(cutShort->ReadyFrames(), 3 * kSecond);
+
+  // Takes `frames` in the mixer's blocks, checking each against the rendered tune.
+  auto take = [](TunePlayback& playback, const RenderedTune& from, std::size_t& at, std::size_t frames) {
+    std::vector<std::uint8_t> block(1024 * 4);
+    while (frames > 0) {
+      const std::size_t got = playback.Feed(block.data(), std::min<std::size_t>(frames, 1024));
+      if (got == 0) return;
+      EXPECT_EQ(std::memcmp(block.data(), from.Frames() + at * 2, got * 4), 0) << "frames from " << at;
+      at += got;
+      frames -= got;
+    }
+  };
+
+  TunePlayback playback(tune);
+  std::size_t at = 0;
+  take(playback, *tune, at, kSecond - 1);
+  EXPECT_FALSE(playback.Played(1000)) << "a frame short of a second";
+  EXPECT_TRUE(playback.Played(999));
+  take(playback, *tune, at, 1);
+  EXPECT_TRUE(playback.Played(1000));
+
+  TunePlayback shortPlayback(cutShort);
+  std::size_t shortAt = 0;
+  take(shortPlayback, *cutShort, shortAt, cutShort->ReadyFrames() - 1);
+  EXPECT_FALSE(shortPlayback.Played(3000)) << "a frame short of its render's end";
+  take(shortPlayback, *cutShort, shortAt, 1);
+  EXPECT_TRUE(shortPlayback.Played(3000)) << "all there is has been played";
+  std::uint8_t frame[4];
+  EXPECT_EQ(shortPlayback.Feed(frame, 1), 0u) << "nothing past the end";
+
+  // A tune whose render has not begun: nothing to take, nothing played.
+  TunePlayback waiting(std::make_shared<RenderedTune>(kSecond));
+  EXPECT_EQ(waiting.Feed(frame, 1), 0u);
+  EXPECT_FALSE(waiting.Played(1));
+}
+
+// The real output says how much of the tune the mixer has taken: the whole second of it
+// only once the device has had a second's worth of it.
+TEST_F(SdlAudioTest, TheTuneCountsAsPlayedAsTheMixerTakesIt) {
+  SdlAudio audio;
+  ASSERT_TRUE(audio.LoadMusic(folder.Write("tune.mid", Tune(1000))));
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt) << "not played yet";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(audio.PlayMusicFromStart());
+  EXPECT_EQ(audio.MusicPlayedFor(1000), std::optional<bool>(false));
+  for (int wait = 0; wait < 1000 && audio.MusicPlayedFor(1000) == std::optional<bool>(false); ++wait) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(audio.MusicPlayedFor(1000), std::optional<bool>(true));
+  // The disk driver takes the mixer's 1024-frame blocks in real time; the first may go at once.
+  EXPECT_GE(took, 1000ms - 2 * 1024 * 1000ms / 44100);
+  audio.UnloadMusic();
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt);
 }
 
 TEST_F(SdlAudioTest, WithoutASoundDeviceEveryCallFailsQuietly) {

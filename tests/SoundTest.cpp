@@ -123,6 +123,57 @@ TEST_F(SoundSystemTest, TheTuneStopsWhenItsLengthHasPassedAndPlaysAgainFromTheSt
   EXPECT_EQ(Status(), "stopped");
 }
 
+// An audio output that plays every tune and says how much of it it has played, when it can.
+class TellingAudio : public AudioOutput {
+ public:
+  std::optional<std::uint32_t> playedMs;  // nothing: it cannot tell
+  bool PlayWave(const std::string&) override { return false; }
+  void PlayDefaultSound() override {}
+  bool LoadMusic(const std::string&) override { return true; }
+  bool PlayMusicFromStart() override { return true; }
+  void UnloadMusic() override {}
+  std::optional<bool> MusicPlayedFor(std::uint32_t ms) override {
+    if (!playedMs) return std::nullopt;
+    return *playedMs >= ms;
+  }
+};
+
+// The tune's end is judged by how much of it the output has played, where it can tell: a
+// process stopped for 40 s (SIGSTOP, a debugger) has played nothing of it meanwhile.
+// Otherwise the clock judges.
+TEST_F(SoundSystemTest, TheTuneEndsOnceTheOutputHasPlayedItsLength) {
+  struct Step {
+    std::uint32_t sincePlay;  // by the clock
+    std::optional<std::uint32_t> played;
+    const char* status;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"told, stopped 40 s half a second in",
+       {{40500, 500, "playing"}, {41999, 1999, "playing"}, {42000, 2000, "stopped"}, {42050, 2000, "stopped"}}},
+      {"told, played slower than the clock", {{2000, 1990, "playing"}, {2010, 2000, "stopped"}}},
+      {"not told", {{1999, std::nullopt, "playing"}, {2000, std::nullopt, "stopped"}}},
+  };
+  for (const Case& c : cases) {
+    TellingAudio telling;
+    SoundSystem told(telling, [this] { return now; });
+    const std::string open = "open " + tune + " type sequencer alias midifile";  // 2000 ms long
+    ASSERT_EQ(told.SendString(open.c_str(), nullptr, 0), 0u);
+    const std::uint32_t start = now;
+    ASSERT_EQ(told.SendString("play midifile from 0", nullptr, 0), 0u);
+    for (const Step& step : c.steps) {
+      now = start + step.sincePlay;
+      telling.playedMs = step.played;
+      std::array<char, 8> status{};
+      ASSERT_EQ(told.SendString("status midifile mode", status.data(), 8), 0u);
+      EXPECT_STREQ(status.data(), step.status) << c.what << ", " << step.sincePlay << " ms after the play";
+    }
+  }
+}
+
 TEST_F(SoundSystemTest, TheTuneLengthIsMeasuredAcrossTheClockWrap) {
   now = 0xFFFFFF00u;
   ASSERT_EQ(OpenTune(), 0u);

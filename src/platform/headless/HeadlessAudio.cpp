@@ -99,6 +99,7 @@ bool HeadlessAudio::LoadMusic(const std::string& path) {
 bool HeadlessAudio::PlayMusicFromStart() {
   musicPlaying_ = musicLengthMs_.has_value();
   musicStartedAt_ = Now();
+  suspendedAtMusicStart_ = suspendedMs_;
   return Record(AudioCall::Kind::PlayMusicFromStart, "", musicPlaying_).result;
 }
 
@@ -108,8 +109,20 @@ void HeadlessAudio::UnloadMusic() {
   Record(AudioCall::Kind::UnloadMusic, "", true);
 }
 
+std::optional<std::uint32_t> HeadlessAudio::MusicPlayedMs() const {
+  const std::optional<std::uint32_t> now = Now();
+  if (!musicPlaying_ || !now || !musicStartedAt_) return std::nullopt;
+  return *now - *musicStartedAt_ - (suspendedMs_ - suspendedAtMusicStart_);
+}
+
+std::optional<bool> HeadlessAudio::MusicPlayedFor(std::uint32_t ms) {
+  const std::optional<std::uint32_t> played = MusicPlayedMs();
+  if (!played) return std::nullopt;
+  return *played >= ms;
+}
+
 bool HeadlessAudio::MusicPlaying() const {
   if (!musicPlaying_) return false;
-  const std::optional<std::uint32_t> now = Now();
-  return !now || !musicStartedAt_ || *now - *musicStartedAt_ < *musicLengthMs_;
+  const std::optional<std::uint32_t> played = MusicPlayedMs();
+  return !played || *played < *musicLengthMs_;
 }

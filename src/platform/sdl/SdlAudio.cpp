@@ -177,10 +177,14 @@ bool SdlAudio::LoadMusic(const std::string& path) {
 bool SdlAudio::PlayMusicFromStart() {
   if (loaded_ == nullptr || !OpenDevice()) return false;
   StopTune();
-  playing_ = loaded_;
-  position_ = 0;
+  playing_ = std::make_unique<TunePlayback>(loaded_);
   Mix_HookMusic(&SdlAudio::FeedTune, this);
   return true;
+}
+
+std::optional<bool> SdlAudio::MusicPlayedFor(std::uint32_t ms) {
+  if (playing_ == nullptr) return std::nullopt;
+  return playing_->Played(ms);
 }
 
 void SdlAudio::UnloadMusic() {
@@ -210,14 +214,8 @@ void SdlAudio::StopTune() {
   playing_.reset();
 }
 
-// On the mixer's thread, into a stream the mixer has already silenced. Frames not yet
-// rendered are waited for: the tune goes on from where it was once they are ready.
+// On the mixer's thread, into a stream the mixer has already silenced.
 void SdlAudio::FeedTune(void* self, std::uint8_t* stream, int length) {
-  SdlAudio& audio = *static_cast<SdlAudio*>(self);
-  const RenderedTune& tune = *audio.playing_;
   constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(length) / kFrameBytes, tune.ReadyFrames() - audio.position_);
-  std::memcpy(stream, tune.Frames() + audio.position_ * 2, count * kFrameBytes);
-  audio.position_ += count;
+  static_cast<SdlAudio*>(self)->playing_->Feed(stream, static_cast<std::size_t>(length) / kFrameBytes);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/Backend.h"
 #include "platform/sound/FileCache.h"
+#include "platform/sdl/TunePlayback.h"
 #include "platform/sdl/TuneRenderer.h"
 
 struct Mix_Chunk;
@@ -41,6 +42,8 @@ class SdlAudio : public AudioOutput {
   bool LoadMusic(const std::string& path) override;
   bool PlayMusicFromStart() override;
   void UnloadMusic() override;
+  // Judged by how much of the rendered tune the mixer has taken, not by the clock.
+  std::optional<bool> MusicPlayedFor(std::uint32_t ms) override;
   std::optional<std::uint32_t> CloseWhenSilent() override;
   void WaitUntilIdle() override;
 
@@ -67,7 +70,6 @@ class SdlAudio : public AudioOutput {
   std::unique_ptr<TuneRenderer> renderer_;  // none without the audio subsystem
   FileCache<std::shared_ptr<const RenderedTune>> tunes_;
   std::shared_ptr<const RenderedTune> loaded_;
-  // Read by the mixer's thread only while the tune is hooked in.
-  std::shared_ptr<const RenderedTune> playing_;
-  std::size_t position_ = 0;  // frames of playing_ already fed
+  // Fed by the mixer's thread only while the tune is hooked in.
+  std::unique_ptr<TunePlayback> playing_;
 };

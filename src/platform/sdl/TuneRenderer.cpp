@@ -140,6 +140,7 @@ void TuneRenderer::Run(const std::vector<std::string>& soundFonts, float gain, c
     // Only a tune file that is new or changed comes here a second time.
     if (synth == nullptr) synth = std::make_unique<Synth>(soundFonts, gain);
     if (synth->soundFont) RenderOne(*synth, job);
+    job.tune->complete_.store(true, std::memory_order_release);
 
     bool idle = false;
     {

@@ -24,6 +24,8 @@ class RenderedTune {
 
   std::size_t ReadyFrames() const { return ready_.load(std::memory_order_acquire); }
   const std::int16_t* Frames() const { return samples_.get(); }
+  // The render is over: no frame will be added.
+  bool Complete() const { return complete_.load(std::memory_order_acquire); }
 
  private:
   friend class TuneRenderer;
@@ -31,6 +33,7 @@ class RenderedTune {
   // Left uninitialised, so that the pages past a tune's end are never touched.
   std::unique_ptr<std::int16_t[]> samples_;
   std::atomic<std::size_t> ready_{0};
+  std::atomic<bool> complete_{false};
 };
 
 class TuneRenderer {

@@ -113,8 +113,12 @@ unsigned SoundSystem::Open(const std::string& file, const std::string& alias, ch
 
 unsigned SoundSystem::Status(char* reply, unsigned replyLength) {
   // The synthesizer's own end-of-tune report comes late or never, so the tune's length
-  // from the file decides.
-  if (device_->playing && clock_() - device_->startedAt >= device_->lengthMs) device_->playing = false;
+  // from the file decides: against how much of it the output has played where it can
+  // tell (a process stopped for a while has played nothing meanwhile), else the clock.
+  if (device_->playing) {
+    const std::optional<bool> played = audio_.MusicPlayedFor(device_->lengthMs);
+    if (played ? *played : clock_() - device_->startedAt >= device_->lengthMs) device_->playing = false;
+  }
   return WriteReply(device_->playing ? "playing" : "stopped", reply, replyLength);
 }
 
