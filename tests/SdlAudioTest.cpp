@@ -126,19 +126,38 @@ TEST_F(SdlAudioTest, AMissingFileGivesTheDefaultSound) {
   EXPECT_GT(Peak(heard), 3000);
 }
 
+// A sound cuts off the one still playing, and the default sound is a sound like any other:
+// it cuts off the one before it, and the next cuts it off.
 TEST_F(SdlAudioTest, ANewSoundCutsOffTheOneStillPlaying) {
   const std::string longTone = folder.Write("long.wav", SineWave(440, 2000));
-  const std::string shortTone = folder.Write("short.wav", WaveFile(Sine(660, 100, 4000)));
-  const std::vector<std::int16_t> heard = Listen(
-      [&](SdlAudio& audio) {
-        EXPECT_TRUE(audio.PlayWave(longTone));
-        EXPECT_TRUE(audio.PlayWave(shortTone));
-      },
-      1500ms);
-  std::size_t loud = 0;
-  for (const auto& [first, last] : LoudStretches(heard, 300)) loud += last - first;
-  EXPECT_GT(loud, kRate / 20) << "the short tone is heard";
-  EXPECT_LT(loud, kRate) << "the two-second tone stopped when the short one started";
+  const std::string shortTone = folder.Write("short.wav", WaveFile(Sine(660, 50, 4000)));
+  const auto wave = [](const std::string& file) {
+    return [file](SdlAudio& audio) { EXPECT_TRUE(audio.PlayWave(file)); };
+  };
+  const auto chime = [](SdlAudio& audio) { audio.PlayDefaultSound(); };
+  struct Case {
+    const char* what;
+    std::function<void(SdlAudio&)> first, second;
+    std::size_t mostHeard;  // samples loud: about the second sound alone
+  };
+  const Case cases[] = {
+      {"a two-second tone, then a short one", wave(longTone), wave(shortTone), kRate / 10},
+      // The chime is 0.45 s long and fades fast.
+      {"a two-second tone, then the default sound", wave(longTone), chime, kRate / 2},
+      {"the default sound, then a short tone", chime, wave(shortTone), kRate / 10},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::int16_t> heard = Listen(
+        [&](SdlAudio& audio) {
+          c.first(audio);
+          c.second(audio);
+        },
+        1500ms);
+    std::size_t loud = 0;
+    for (const auto& [first, last] : LoudStretches(heard, 300)) loud += last - first;
+    EXPECT_GT(loud, kRate / 50) << c.what << ": the second sound is heard";
+    EXPECT_LT(loud, c.mostHeard) << c.what << ": the first sound went on";
+  }
 }
 
 // Auto-repeat of a held key plays the same file again and again: each play restarts it.
