@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,6 +249,35 @@ TEST_F(OnXvfb, EveryKeyOfOtherLayoutsArrives) {
   X("xmodmap -e 'keycode 24 = Cyrillic_shorti'");
   X("xdotool windowfocus --sync " + id + " key --delay 20 Cyrillic_shorti KP_Up");
   EXPECT_EQ(KeyDowns(*backend_, 2, 3000), (std::vector<int>{81, 38}));
+}
+
+// A held key repeats, and the program hears every repeat as a key-down (the fire key clicks
+// at each), with one key-up at the end.
+TEST_F(OnXvfb, AHeldKeyIsHeardAtEveryRepeat) {
+  const std::string id = ShowSmallWindow("Held");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(id.empty());
+  X("xdotool windowfocus --sync " + id + " keydown z");
+  // The server repeats a held key after about 660 ms, 25 times a second.
+  std::vector<InputEvent::Type> keys;
+  WaitFor(*backend_, 8000, [&](const InputEvent& e) {
+    if (e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp) {
+      EXPECT_EQ(e.virtualKey, 90);
+      keys.push_back(e.type);
+    }
+    return std::count(keys.begin(), keys.end(), InputEvent::Type::KeyDown) == 4;
+  });
+  X("xdotool keyup z");
+  EXPECT_EQ(keys, std::vector<InputEvent::Type>(4, InputEvent::Type::KeyDown)) << "a press and three repeats";
+  // Repeats already on their way come before the one key-up.
+  const auto up = WaitFor(*backend_, 3000, [](const InputEvent& e) {
+    if (e.type == InputEvent::Type::KeyDown) {
+      EXPECT_EQ(e.virtualKey, 90);
+    }
+    return e.type == InputEvent::Type::KeyUp;
+  });
+  ASSERT_TRUE(up.has_value()) << "no key-up";
+  EXPECT_EQ(up->virtualKey, 90);
 }
 
 TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {
