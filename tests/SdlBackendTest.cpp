@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <time.h>
 
@@ -196,6 +198,41 @@ TEST(SdlBackend, AFailingEventWaitDoesNotSpin) {
   unsetenv("SDL_VIDEODRIVER");
   // Spinning would use about as much processor time as the wait took.
   EXPECT_LT(used, waited / 4) << used << " ms of processor time in " << waited << " ms";
+}
+
+// An output whose last sound is still playing: it asks to be asked again twice, and the
+// third time it has fallen silent and lets its device go.
+class FadingAudio : public HeadlessAudio {
+ public:
+  std::optional<std::uint32_t> CloseWhenSilent() override {
+    if (++asks < 3) return 20;
+    closed.set_value();
+    return std::nullopt;
+  }
+  int asks = 0;
+  std::promise<void> closed;
+};
+
+// While no timer runs the real backend lets a silent sound device go: it asks the output
+// while it waits, again when asked to, and then waits for the next event alone.
+TEST(SdlBackend, WhileNoTimerRunsASilentSoundDeviceIsLetGo) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  FadingAudio audio;
+  SdlBackend backend(audio);
+  // A key once the device is let go, or after a while if it never is, ends the wait.
+  std::thread key([closed = audio.closed.get_future()] {
+    closed.wait_for(std::chrono::seconds(10));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_x;
+    SDL_PushEvent(&e);
+  });
+  const std::optional<InputEvent> event = backend.WaitEvent(std::nullopt);
+  key.join();
+  unsetenv("SDL_VIDEODRIVER");
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->virtualKey, 88);
+  EXPECT_EQ(audio.asks, 3) << "asked until silent, and not again";
 }
 
 TEST_F(OnXvfb, RealWindowTakesAKey) {
