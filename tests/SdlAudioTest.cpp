@@ -116,6 +116,29 @@ TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
       600ms);
 }
 
+// A closed tune falls silent at once, though a sound still playing (the game-over cry)
+// keeps the device open.
+TEST_F(SdlAudioTest, AClosedTuneFallsSilentWhileASoundPlaysOn) {
+  const std::string tune = folder.Write("tune.mid", Tune(3000));
+  const std::string hush = folder.Write("hush.wav", WaveFile(std::vector<std::int16_t>(22050 * 2, 0)));
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        ASSERT_TRUE(audio.LoadMusic(tune));
+        ASSERT_TRUE(audio.PlayMusicFromStart());
+        for (int wait = 0; wait < 500 && audio.MusicPlayedFor(500) == std::optional<bool>(false); ++wait) {
+          std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(audio.PlayWave(hush));
+        audio.UnloadMusic();
+        EXPECT_TRUE(audio.Ready()) << "the sound still plays";
+      },
+      700ms);
+  ASSERT_GT(heard.size(), kRate);
+  EXPECT_GT(Peak(heard), 1000) << "the tune was heard";
+  const std::span<const std::int16_t> all(heard);
+  EXPECT_EQ(Peak(all.last(kRate / 2)), 0) << "the tune went on after its close";
+}
+
 TEST_F(SdlAudioTest, AMissingFileGivesTheDefaultSound) {
   const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
