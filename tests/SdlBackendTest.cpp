@@ -235,6 +235,30 @@ TEST(SdlBackend, WhileNoTimerRunsASilentSoundDeviceIsLetGo) {
   EXPECT_EQ(audio.asks, 3) << "asked until silent, and not again";
 }
 
+// An output that notes each wait for its threads to be idle.
+class IdleAudio : public HeadlessAudio {
+ public:
+  void WaitUntilIdle() override { ++waits; }
+  int waits = 0;
+};
+
+// SDL shows a message box from a forked process, which must not inherit a lock that the
+// tune's thread holds halfway through loading the soundfont: the box waits for it first.
+TEST(SdlBackend, AMessageBoxWaitsUntilTheSoundIsIdle) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const char* display = std::getenv("DISPLAY");
+  const std::string restore = display ? display : "";
+  unsetenv("DISPLAY");  // the box itself then fails at once, shown nowhere
+  IdleAudio audio;
+  {
+    SdlBackend backend(audio);
+    backend.MessageBox("Kestrova", "a message");
+  }
+  if (display) setenv("DISPLAY", restore.c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(audio.waits, 1);
+}
+
 TEST_F(OnXvfb, RealWindowTakesAKey) {
   WindowSpec spec;
   spec.caption = "Mission Completed！";
