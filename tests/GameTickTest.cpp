@@ -344,20 +344,33 @@ TEST(GameTick, GameOverStepsRunInTheirOrder) {
   EXPECT_EQ(p.backend.ActiveWindow(), p.backend.FindWindow("GameOver")->id);
 }
 
-TEST(GameTick, MusicPollRestartsTheTuneAfterItsLength) {
+// The tick's poll plays the tune again from its start once it has played its length; a
+// process stopped a while (SIGSTOP, a debugger) played nothing meanwhile.
+TEST(GameTick, MusicPollRestartsTheTuneOnceItHasPlayedItsLength) {
   const std::uint32_t length = *MidiFileDurationMs(std::string(KESTROVA_SOURCE_DIR) + "/assets/Music.mid");
-  Game game;
-  const int ticks = static_cast<int>(length / 50) + 5;
-  for (int i = 0; i < ticks; ++i) game.QuietTick();
-  EXPECT_EQ(game.CountTraces("mciSendStringA status midifile mode"), static_cast<std::size_t>(ticks));
-  std::vector<std::uint32_t> plays;
-  for (const AudioCall& call : game.backend.Sound().Calls()) {
-    if (call.kind == AudioCall::Kind::PlayMusicFromStart) plays.push_back(*call.time);
+  struct Case {
+    const char* what;
+    std::uint32_t stoppedMs;  // a second into the tune
+  };
+  const Case cases[] = {{"played through", 0}, {"stopped for 40 s", 40000}};
+  for (const Case& c : cases) {
+    Game game;
+    for (int i = 0; i < 20; ++i) game.QuietTick();
+    game.backend.Suspend(c.stoppedMs);
+    const int ticks = static_cast<int>(length / 50) - 20 + 5;
+    for (int i = 0; i < ticks; ++i) game.QuietTick();
+    // Every tick asks; the one due while the process was stopped runs once on waking.
+    const std::size_t overdue = c.stoppedMs > 0 ? 1 : 0;
+    EXPECT_EQ(game.CountTraces("mciSendStringA status midifile mode"), 20 + ticks + overdue) << c.what;
+    std::vector<std::uint32_t> plays;
+    for (const AudioCall& call : game.backend.Sound().Calls()) {
+      if (call.kind == AudioCall::Kind::PlayMusicFromStart) plays.push_back(*call.time);
+    }
+    // First tick, then the first tick at least the tune's length of play after it.
+    const std::uint32_t restart = 1050 + c.stoppedMs + (length + 49) / 50 * 50;
+    EXPECT_EQ(plays, (std::vector<std::uint32_t>{1050, restart})) << c.what;
+    EXPECT_EQ(game.CountTraces("mciSendStringA play midifile from 0 -> 0"), 2u) << c.what;
   }
-  // First tick, then the first tick at least the tune's length after it.
-  const std::uint32_t restart = 1050 + (length + 49) / 50 * 50;
-  EXPECT_EQ(plays, (std::vector<std::uint32_t>{1050, restart}));
-  EXPECT_EQ(game.CountTraces("mciSendStringA play midifile from 0 -> 0"), 2u);
 }
 
 TEST(GameTick, WithoutTheTuneEveryTickStillAsksAndTheGamePlaysOn) {

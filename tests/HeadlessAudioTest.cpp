@@ -1,6 +1,12 @@
 #include "platform/headless/HeadlessAudio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <tuple>
+#include <utility>
 
 #include "SoundFiles.h"
 
@@ -87,6 +93,51 @@ TEST(HeadlessAudio, RecordsEveryCallAndHearsTheTuneForItsLength) {
   EXPECT_EQ(audio.Calls(), expected);
 }
 
+// While the process is stopped the output plays nothing: the tune goes on where it was,
+// and its end comes that much later by the clock.
+TEST(HeadlessAudio, ATuneSuspendedWithTheProcessGoesOnWhereItWas) {
+  ScratchFolder folder;
+  std::uint32_t now = 0;
+  HeadlessAudio audio([&now] { return now; });
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt) << "no tune plays";
+  audio.Suspend(5000);  // before the play: it holds up nothing
+  now = 5000;
+  ASSERT_TRUE(audio.LoadMusic(folder.Write("tune.mid", Tune(1000))));
+  ASSERT_TRUE(audio.PlayMusicFromStart());
+  now += 300;
+  EXPECT_EQ(audio.MusicPlayedFor(300), std::optional<bool>(true));
+  EXPECT_EQ(audio.MusicPlayedFor(301), std::optional<bool>(false));
+  audio.Suspend(40000);
+  now += 40000;
+  EXPECT_EQ(audio.MusicPlayedFor(301), std::optional<bool>(false)) << "nothing played while suspended";
+  now += 699;
+  EXPECT_TRUE(audio.MusicPlaying());
+  now += 1;
+  EXPECT_FALSE(audio.MusicPlaying());
+  EXPECT_EQ(audio.MusicPlayedFor(1000), std::optional<bool>(true));
+  audio.UnloadMusic();
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt);
+
+  HeadlessAudio clockless;
+  ASSERT_TRUE(clockless.LoadMusic(folder / "tune.mid"));
+  ASSERT_TRUE(clockless.PlayMusicFromStart());
+  EXPECT_EQ(clockless.MusicPlayedFor(0), std::nullopt) << "no clock to tell by";
+}
+
+// Returns once a file changed now gets a later change time than `file` has: the kernel
+// stamps files from a clock that moves in steps of a few milliseconds.
+void WaitForTheFileClockToPass(const std::string& file) {
+  struct stat target {}, probe {};
+  ASSERT_EQ(stat(file.c_str(), &target), 0);
+  const std::string probeFile = file + ".probe";
+  do {
+    WriteFile(probeFile, Text("tick"));
+    ASSERT_EQ(stat(probeFile.c_str(), &probe), 0);
+  } while (std::make_pair(probe.st_ctim.tv_sec, probe.st_ctim.tv_nsec) <=
+           std::make_pair(target.st_ctim.tv_sec, target.st_ctim.tv_nsec));
+  std::filesystem::remove(probeFile);
+}
+
 TEST(HeadlessAudio, ReadsASoundFileOnceUntilItChangesOnDisk) {
   ScratchFolder folder;
   std::uint32_t now = 0;
@@ -115,9 +166,24 @@ TEST(HeadlessAudio, ReadsASoundFileOnceUntilItChangesOnDisk) {
   EXPECT_TRUE(audio.PlayWave(wave));
   EXPECT_EQ(audio.WaveFileReads(), 4) << "another file at the same path";
 
+  // Rewritten in place, with its old size and modification time put back: the same file,
+  // where only the time its inode last changed tells.
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(wave.c_str(), &before), 0);
+  WaitForTheFileClockToPass(wave);
+  std::fstream(wave, std::ios::binary | std::ios::in | std::ios::out)
+      .write(std::string(static_cast<std::size_t>(before.st_size), 'x').data(), before.st_size);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, wave.c_str(), times, 0), 0);
+  ASSERT_EQ(stat(wave.c_str(), &after), 0);
+  ASSERT_EQ(std::make_tuple(after.st_ino, after.st_size, after.st_mtim.tv_sec, after.st_mtim.tv_nsec),
+            std::make_tuple(before.st_ino, before.st_size, before.st_mtim.tv_sec, before.st_mtim.tv_nsec));
+  EXPECT_FALSE(audio.PlayWave(wave)) << "the new content counts";
+  EXPECT_EQ(audio.WaveFileReads(), 5);
+
   std::filesystem::remove(wave);
   EXPECT_FALSE(audio.PlayWave(wave)) << "a file gone is gone";
-  EXPECT_EQ(audio.WaveFileReads(), 4);
+  EXPECT_EQ(audio.WaveFileReads(), 5);
 }
 
 }  // namespace

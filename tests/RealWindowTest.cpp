@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "XvfbServer.h"
 #include "platform/forms/EmbeddedAssets.h"
@@ -213,6 +214,33 @@ std::vector<std::uint32_t> IconProperty(const RunningGame& game, const std::stri
   return values;
 }
 
+// The main window's id once its title banner shows, exactly as the executable carries it;
+// nothing, with a failure that says what did not come, otherwise.
+std::optional<std::string> WaitForTitle(const RunningGame& game) {
+  const auto main = game.WaitForWindow(kMain, 10s);
+  if (!main) {
+    ADD_FAILURE() << "no main window; the game said: " << game.Output();
+    return std::nullopt;
+  }
+  const auto title = PollFor<bool>(3s, [&]() -> std::optional<bool> {
+    if (Mismatches(game.Screenshot(*main, "title"), "form1_image3.bmp", 65, 24) != 0) return std::nullopt;
+    return true;
+  });
+  if (!title) {
+    ADD_FAILURE() << "the title banner does not show";
+    return std::nullopt;
+  }
+  return main;
+}
+
+// A game has started: the playfield has covered the title banner.
+bool TakesOff(const RunningGame& game, const std::string& main, const std::string& shotName) {
+  return PollFor<bool>(3s, [&]() -> std::optional<bool> {
+           if (Lit(game.Screenshot(main, shotName), 65, 24, 370, 60) > 500) return std::nullopt;
+           return true;
+         }).has_value();
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -301,26 +329,33 @@ TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
     SCOPED_TRACE(key);
     GameFolder folder(true);
     RunningGame game(folder.Path(), server_->Display());
-    const auto main = game.WaitForWindow(kMain, 10s);
-    ASSERT_TRUE(main) << "no main window; the game said: " << game.Output();
-    const auto title = PollFor<bool>(3s, [&]() -> std::optional<bool> {
-      if (Mismatches(game.Screenshot(*main, "title"), "form1_image3.bmp", 65, 24) != 0) return std::nullopt;
-      return true;
-    });
-    ASSERT_TRUE(title) << "the title banner does not show";
+    const auto main = WaitForTitle(game);
+    ASSERT_TRUE(main);
     // While the game is connected, so the server keeps the mapping.
     game.X("xmodmap -e 'keycode 94 = eacute'");
     game.Keys(*main, std::string("key ") + key);
-    const auto playing = PollFor<bool>(3s, [&]() -> std::optional<bool> {
-      if (Lit(game.Screenshot(*main, key), 65, 24, 370, 60) > 500) return std::nullopt;
-      return true;
-    });
-    EXPECT_TRUE(playing) << "the game did not start";
+    EXPECT_TRUE(TakesOff(game, *main, key)) << "the game did not start";
     // Q on a Russian layout is still Q.
     game.X("xmodmap -e 'keycode 24 = Cyrillic_shorti'");
     game.Keys(*main, "key Cyrillic_shorti");
     EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0)) << game.Output();
   }
+}
+
+// A FIFO named Music.mid opens as a tune that cannot be played: the game takes off
+// without music, and Q still ends it.
+TEST_F(RealWindow, AFifoForTheTuneLeavesAGameThatTakesOffAndEndsWithQ) {
+  GameFolder folder(true);
+  const fs::path tune = folder.Path() / "Music.mid";
+  fs::remove(tune);
+  ASSERT_EQ(mkfifo(tune.c_str(), 0644), 0);
+  RunningGame game(folder.Path(), server_->Display());
+  const auto main = WaitForTitle(game);
+  ASSERT_TRUE(main);
+  game.Keys(*main, "key space");
+  EXPECT_TRUE(TakesOff(game, *main, "start")) << "the game did not take off";
+  game.Keys(*main, "key q");
+  EXPECT_EQ(game.WaitForExit(5s), std::optional<int>(0)) << game.Output();
 }
 
 // The bands of rows that hold anything but the ground (the top left pixel), top first, and

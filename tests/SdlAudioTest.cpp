@@ -2,16 +2,20 @@
 // (44100 Hz, signed 16-bit, stereo, as the mixer opens it) to a file in real time.
 #include "platform/sdl/SdlAudio.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <span>
 #include <thread>
 
+#include "Fifo.h"
 #include "SoundFiles.h"
+#include "platform/sdl/TunePlayback.h"
 #include "platform/sound/SoundSystem.h"
 
 namespace {
@@ -112,6 +116,29 @@ TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
       600ms);
 }
 
+// A closed tune falls silent at once, though a sound still playing (the game-over cry)
+// keeps the device open.
+TEST_F(SdlAudioTest, AClosedTuneFallsSilentWhileASoundPlaysOn) {
+  const std::string tune = folder.Write("tune.mid", Tune(3000));
+  const std::string hush = folder.Write("hush.wav", WaveFile(std::vector<std::int16_t>(22050 * 2, 0)));
+  const std::vector<std::int16_t> heard = Listen(
+      [&](SdlAudio& audio) {
+        ASSERT_TRUE(audio.LoadMusic(tune));
+        ASSERT_TRUE(audio.PlayMusicFromStart());
+        for (int wait = 0; wait < 500 && audio.MusicPlayedFor(500) == std::optional<bool>(false); ++wait) {
+          std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(audio.PlayWave(hush));
+        audio.UnloadMusic();
+        EXPECT_TRUE(audio.Ready()) << "the sound still plays";
+      },
+      700ms);
+  ASSERT_GT(heard.size(), kRate);
+  EXPECT_GT(Peak(heard), 1000) << "the tune was heard";
+  const std::span<const std::int16_t> all(heard);
+  EXPECT_EQ(Peak(all.last(kRate / 2)), 0) << "the tune went on after its close";
+}
+
 TEST_F(SdlAudioTest, AMissingFileGivesTheDefaultSound) {
   const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
@@ -122,19 +149,38 @@ TEST_F(SdlAudioTest, AMissingFileGivesTheDefaultSound) {
   EXPECT_GT(Peak(heard), 3000);
 }
 
+// A sound cuts off the one still playing, and the default sound is a sound like any other:
+// it cuts off the one before it, and the next cuts it off.
 TEST_F(SdlAudioTest, ANewSoundCutsOffTheOneStillPlaying) {
   const std::string longTone = folder.Write("long.wav", SineWave(440, 2000));
-  const std::string shortTone = folder.Write("short.wav", WaveFile(Sine(660, 100, 4000)));
-  const std::vector<std::int16_t> heard = Listen(
-      [&](SdlAudio& audio) {
-        EXPECT_TRUE(audio.PlayWave(longTone));
-        EXPECT_TRUE(audio.PlayWave(shortTone));
-      },
-      1500ms);
-  std::size_t loud = 0;
-  for (const auto& [first, last] : LoudStretches(heard, 300)) loud += last - first;
-  EXPECT_GT(loud, kRate / 20) << "the short tone is heard";
-  EXPECT_LT(loud, kRate) << "the two-second tone stopped when the short one started";
+  const std::string shortTone = folder.Write("short.wav", WaveFile(Sine(660, 50, 4000)));
+  const auto wave = [](const std::string& file) {
+    return [file](SdlAudio& audio) { EXPECT_TRUE(audio.PlayWave(file)); };
+  };
+  const auto chime = [](SdlAudio& audio) { audio.PlayDefaultSound(); };
+  struct Case {
+    const char* what;
+    std::function<void(SdlAudio&)> first, second;
+    std::size_t mostHeard;  // samples loud: about the second sound alone
+  };
+  const Case cases[] = {
+      {"a two-second tone, then a short one", wave(longTone), wave(shortTone), kRate / 10},
+      // The chime is 0.45 s long and fades fast.
+      {"a two-second tone, then the default sound", wave(longTone), chime, kRate / 2},
+      {"the default sound, then a short tone", chime, wave(shortTone), kRate / 10},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::int16_t> heard = Listen(
+        [&](SdlAudio& audio) {
+          c.first(audio);
+          c.second(audio);
+        },
+        1500ms);
+    std::size_t loud = 0;
+    for (const auto& [first, last] : LoudStretches(heard, 300)) loud += last - first;
+    EXPECT_GT(loud, kRate / 50) << c.what << ": the second sound is heard";
+    EXPECT_LT(loud, c.mostHeard) << c.what << ": the first sound went on";
+  }
 }
 
 // Auto-repeat of a held key plays the same file again and again: each play restarts it.
@@ -234,7 +280,7 @@ TEST_F(SdlAudioTest, ATuneWithNoNotesIsRenderedOnceAndRestartsForNothing) {
   EXPECT_LE(Peak(heard), 2) << "nothing but the synthesizer's dither";
 }
 
-TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
+TEST_F(SdlAudioTest, BadFilesFailQuietly) {
   const std::string garbage = folder.Write("garbage.wav", Text("RIFF....WAVEfmt garbage garbage"));
   const std::string notMidi = folder.Write("garbage.mid", Text("MThd....garbage garbage"));
   const std::vector<std::int16_t> heard = Listen(
@@ -248,26 +294,196 @@ TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
       600ms);
   EXPECT_EQ(Peak(heard), 0);
 
-  setenv("SDL_DISKAUDIOFILE", (folder / "out2.raw").c_str(), 1);
-  SdlAudio noSoundFont(folder / "missing.sf2");
-  EXPECT_FALSE(noSoundFont.LoadMusic(folder.Write("tune.mid", Tune(500))));
-  EXPECT_FALSE(noSoundFont.PlayMusicFromStart());
-  EXPECT_TRUE(noSoundFont.PlayWave(folder.Write("tone.wav", SineWave(440, 100)))) << "sounds still play";
+}
 
-  SdlAudio brokenSoundFont(folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage")));
-  EXPECT_FALSE(brokenSoundFont.LoadMusic(folder / "tune.mid"));
-  EXPECT_FALSE(brokenSoundFont.PlayMusicFromStart());
+// Stderr says once which soundfont plays when it is not ours, or that none does: tunes
+// then fail to load, and sounds still play.
+TEST_F(SdlAudioTest, StderrSaysOnceWhichSoundFontPlaysWhenItIsNotOurs) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  const std::string good = folder / "good.sf2", missing = folder / "missing.sf2";
+  std::filesystem::create_symlink(SdlAudio::kSoundFont, good);
+  const std::string broken = folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> soundFonts;
+    bool plays;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"ours", {good, missing}, true, ""},
+      {"another", {missing, good}, true,
+       "Kestrova: the tune plays with the soundfont " + good + ", as " + missing + " could not be loaded\n"},
+      {"none", {missing, broken}, false,
+       "Kestrova: no soundfont could be loaded, so the tune stays silent (tried " + missing + ", " + broken + ")\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    {
+      SdlAudio audio(c.soundFonts);
+      // A tune changed on disk is rendered by a synthesizer built anew, which says nothing.
+      for (const std::uint32_t length : {500, 1000}) {
+        EXPECT_EQ(audio.LoadMusic(folder.Write("tune.mid", Tune(length))), c.plays) << c.what;
+        audio.WaitUntilIdle();
+      }
+      EXPECT_EQ(audio.TuneRenders(), c.plays ? 2 : 0) << c.what;
+      EXPECT_TRUE(audio.PlayWave(folder.Write("tone.wav", SineWave(440, 100)))) << c.what << ": sounds still play";
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.line.empty()) {
+      EXPECT_EQ(said.find("Kestrova:"), std::string::npos) << c.what << ": " << said;
+    } else {
+      EXPECT_NE(said.find(c.line), std::string::npos) << c.what << ": " << said;
+      EXPECT_EQ(said.find("Kestrova:"), said.rfind("Kestrova:")) << c.what << ": said more than once: " << said;
+    }
+  }
+}
+
+TEST_F(SdlAudioTest, AFifoWhereAFileBelongsIsRefusedWithoutWaiting) {
+  const testsupport::Fifo fifo(folder / "sound.fifo");
+  ASSERT_TRUE(fifo.Made());
+  SdlAudio audio;
+  bool played = true, loaded = true;
+  EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { played = audio.PlayWave(fifo.Path()); }));
+  EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { loaded = audio.LoadMusic(fifo.Path()); }));
+  EXPECT_FALSE(played);
+  EXPECT_FALSE(loaded);
+  EXPECT_TRUE(audio.Ready()) << "the device opened: the files themselves were refused";
+}
+
+// Ours, then the soundfonts any General MIDI soundfont package of Debian provides, then
+// FluidSynth's own default, each once.
+TEST(SdlAudioSoundFonts, OursThenTheDebianDefaultsThenFluidSynths) {
+  std::vector<std::string> expected = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                                       "/usr/share/sounds/sf3/default-GM.sf3"};
+  fluid_settings_t* settings = new_fluid_settings();
+  char* fluidSynths = nullptr;
+  ASSERT_EQ(fluid_settings_getstr_default(settings, "synth.default-soundfont", &fluidSynths), FLUID_OK);
+  if (std::find(expected.begin(), expected.end(), fluidSynths) == expected.end()) expected.push_back(fluidSynths);
+  delete_fluid_settings(settings);
+  EXPECT_EQ(SdlAudio::SoundFonts(), expected);
+}
+
+// Ours first; past it, the first that FluidSynth can read, whatever lies in the places
+// before it, and a line that says which plays, or that none does.
+TEST(TuneRendererTest, TakesTheFirstSoundFontThatLoadsAndSaysWhichWhenItIsNotOurs) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  ScratchFolder folder;
+  const std::string good = folder / "good.sf2", also = folder / "also.sf2", missing = folder / "missing.sf2",
+                    dangling = folder / "dangling.sf2", directory = folder / "folder.sf2";
+  std::filesystem::create_symlink(SdlAudio::kSoundFont, good);
+  std::filesystem::create_symlink(SdlAudio::kSoundFont, also);
+  std::filesystem::create_symlink(missing, dangling);
+  std::filesystem::create_directory(directory);
+  const std::string text = folder.Write("text.sf2", Text("no soundfont"));
+  const std::string broken = folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage"));
+  const testsupport::Fifo fifo(folder / "fifo.sf2");
+  ASSERT_TRUE(fifo.Made());
+  struct Case {
+    const char* what;
+    std::vector<std::string> soundFonts;
+    bool playable;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"ours", {good, also}, true, {}},
+      {"past what cannot be loaded",
+       {missing, dangling, fifo.Path(), directory, text, broken, good, also},
+       true,
+       {"the tune plays with the soundfont " + good + ", as " + missing + " could not be loaded"}},
+      {"none",
+       {missing, fifo.Path(), broken},
+       false,
+       {"no soundfont could be loaded, so the tune stays silent (tried " + missing + ", " + fifo.Path() + ", " + broken +
+        ")"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> said;
+    TuneRenderer renderer(c.soundFonts, 0.5f, [&said](const std::string& line) { said.push_back(line); });
+    bool playable = !c.playable;
+    EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { playable = renderer.Playable(); })) << c.what;
+    EXPECT_EQ(playable, c.playable) << c.what;
+    EXPECT_EQ(said, c.said) << c.what;
+  }
 }
 
 // Idle means no tune left half rendered: a process forked then (the message box's) finds
 // no lock of the renderer's taken.
 TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
   if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
-  TuneRenderer renderer(SdlAudio::kSoundFont, 0.5f);
+  TuneRenderer renderer({SdlAudio::kSoundFont}, 0.5f, [](const std::string&) {});
   renderer.WaitUntilIdle();
   const auto tune = renderer.Render(Tune(3000), 3000);
   renderer.WaitUntilIdle();
   EXPECT_GE(tune->ReadyFrames(), std::size_t{3000} * TuneRenderer::kRate / 1000);
+}
+
+// Only the frames the mixer took count as played: up to the tune's length by its tempo
+// map, or to the end of its render when that comes first. Frames not yet rendered are
+// waited for, and none is skipped.
+TEST(TunePlaybackTest, WhatCountsAsPlayedIsWhatTheMixerTook) {
+  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  TuneRenderer renderer({SdlAudio::kSoundFont}, 0.5f, [](const std::string&) {});
+  const auto tune = renderer.Render(Tune(1000), 1000);
+  // Three seconds by its tempo map, but no note: the synthesizer is done with it sooner.
+  const auto cutShort = renderer.Render(Midi(0, 480, {EndOfTrack(0)}), 3000);
+  renderer.WaitUntilIdle();
+  constexpr std::size_t kSecond = TuneRenderer::kRate;
+  ASSERT_GT(tune->ReadyFrames(), kSecond);
+  ASSERT_LT(cutShort->ReadyFrames(), 3 * kSecond);
+
+  // Takes `frames` in the mixer's blocks, checking each against the rendered tune.
+  auto take = [](TunePlayback& playback, const RenderedTune& from, std::size_t& at, std::size_t frames) {
+    std::vector<std::uint8_t> block(1024 * 4);
+    while (frames > 0) {
+      const std::size_t got = playback.Feed(block.data(), std::min<std::size_t>(frames, 1024));
+      if (got == 0) return;
+      EXPECT_EQ(std::memcmp(block.data(), from.Frames() + at * 2, got * 4), 0) << "frames from " << at;
+      at += got;
+      frames -= got;
+    }
+  };
+
+  TunePlayback playback(tune);
+  std::size_t at = 0;
+  take(playback, *tune, at, kSecond - 1);
+  EXPECT_FALSE(playback.Played(1000)) << "a frame short of a second";
+  EXPECT_TRUE(playback.Played(999));
+  take(playback, *tune, at, 1);
+  EXPECT_TRUE(playback.Played(1000));
+
+  TunePlayback shortPlayback(cutShort);
+  std::size_t shortAt = 0;
+  take(shortPlayback, *cutShort, shortAt, cutShort->ReadyFrames() - 1);
+  EXPECT_FALSE(shortPlayback.Played(3000)) << "a frame short of its render's end";
+  take(shortPlayback, *cutShort, shortAt, 1);
+  EXPECT_TRUE(shortPlayback.Played(3000)) << "all there is has been played";
+  std::uint8_t frame[4];
+  EXPECT_EQ(shortPlayback.Feed(frame, 1), 0u) << "nothing past the end";
+
+  // A tune whose render has not begun: nothing to take, nothing played.
+  TunePlayback waiting(std::make_shared<RenderedTune>(kSecond));
+  EXPECT_EQ(waiting.Feed(frame, 1), 0u);
+  EXPECT_FALSE(waiting.Played(1));
+}
+
+// The real output says how much of the tune the mixer has taken: the whole second of it
+// only once the device has had a second's worth of it.
+TEST_F(SdlAudioTest, TheTuneCountsAsPlayedAsTheMixerTakesIt) {
+  SdlAudio audio;
+  ASSERT_TRUE(audio.LoadMusic(folder.Write("tune.mid", Tune(1000))));
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt) << "not played yet";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(audio.PlayMusicFromStart());
+  EXPECT_EQ(audio.MusicPlayedFor(1000), std::optional<bool>(false));
+  for (int wait = 0; wait < 1000 && audio.MusicPlayedFor(1000) == std::optional<bool>(false); ++wait) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(audio.MusicPlayedFor(1000), std::optional<bool>(true));
+  // The disk driver takes the mixer's 1024-frame blocks in real time; the first may go at once.
+  EXPECT_GE(took, 1000ms - 2 * 1024 * 1000ms / 44100);
+  audio.UnloadMusic();
+  EXPECT_EQ(audio.MusicPlayedFor(0), std::nullopt);
 }
 
 TEST_F(SdlAudioTest, WithoutASoundDeviceEveryCallFailsQuietly) {

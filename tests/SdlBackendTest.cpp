@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <time.h>
 
@@ -198,6 +200,65 @@ TEST(SdlBackend, AFailingEventWaitDoesNotSpin) {
   EXPECT_LT(used, waited / 4) << used << " ms of processor time in " << waited << " ms";
 }
 
+// An output whose last sound is still playing: it asks to be asked again twice, and the
+// third time it has fallen silent and lets its device go.
+class FadingAudio : public HeadlessAudio {
+ public:
+  std::optional<std::uint32_t> CloseWhenSilent() override {
+    if (++asks < 3) return 20;
+    closed.set_value();
+    return std::nullopt;
+  }
+  int asks = 0;
+  std::promise<void> closed;
+};
+
+// While no timer runs the real backend lets a silent sound device go: it asks the output
+// while it waits, again when asked to, and then waits for the next event alone.
+TEST(SdlBackend, WhileNoTimerRunsASilentSoundDeviceIsLetGo) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  FadingAudio audio;
+  SdlBackend backend(audio);
+  // A key once the device is let go, or after a while if it never is, ends the wait.
+  std::thread key([closed = audio.closed.get_future()] {
+    closed.wait_for(std::chrono::seconds(10));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_x;
+    SDL_PushEvent(&e);
+  });
+  const std::optional<InputEvent> event = backend.WaitEvent(std::nullopt);
+  key.join();
+  unsetenv("SDL_VIDEODRIVER");
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(event->virtualKey, 88);
+  EXPECT_EQ(audio.asks, 3) << "asked until silent, and not again";
+}
+
+// An output that notes each wait for its threads to be idle.
+class IdleAudio : public HeadlessAudio {
+ public:
+  void WaitUntilIdle() override { ++waits; }
+  int waits = 0;
+};
+
+// SDL shows a message box from a forked process, which must not inherit a lock that the
+// tune's thread holds halfway through loading the soundfont: the box waits for it first.
+TEST(SdlBackend, AMessageBoxWaitsUntilTheSoundIsIdle) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const char* display = std::getenv("DISPLAY");
+  const std::string restore = display ? display : "";
+  unsetenv("DISPLAY");  // the box itself then fails at once, shown nowhere
+  IdleAudio audio;
+  {
+    SdlBackend backend(audio);
+    backend.MessageBox("Kestrova", "a message");
+  }
+  if (display) setenv("DISPLAY", restore.c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(audio.waits, 1);
+}
+
 TEST_F(OnXvfb, RealWindowTakesAKey) {
   WindowSpec spec;
   spec.caption = "Mission Completed！";
@@ -249,6 +310,35 @@ TEST_F(OnXvfb, EveryKeyOfOtherLayoutsArrives) {
   X("xmodmap -e 'keycode 24 = Cyrillic_shorti'");
   X("xdotool windowfocus --sync " + id + " key --delay 20 Cyrillic_shorti KP_Up");
   EXPECT_EQ(KeyDowns(*backend_, 2, 3000), (std::vector<int>{81, 38}));
+}
+
+// A held key repeats, and the program hears every repeat as a key-down (the fire key clicks
+// at each), with one key-up at the end.
+TEST_F(OnXvfb, AHeldKeyIsHeardAtEveryRepeat) {
+  const std::string id = ShowSmallWindow("Held");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_FALSE(id.empty());
+  X("xdotool windowfocus --sync " + id + " keydown z");
+  // The server repeats a held key after about 660 ms, 25 times a second.
+  std::vector<InputEvent::Type> keys;
+  WaitFor(*backend_, 8000, [&](const InputEvent& e) {
+    if (e.type == InputEvent::Type::KeyDown || e.type == InputEvent::Type::KeyUp) {
+      EXPECT_EQ(e.virtualKey, 90);
+      keys.push_back(e.type);
+    }
+    return std::count(keys.begin(), keys.end(), InputEvent::Type::KeyDown) == 4;
+  });
+  X("xdotool keyup z");
+  EXPECT_EQ(keys, std::vector<InputEvent::Type>(4, InputEvent::Type::KeyDown)) << "a press and three repeats";
+  // Repeats already on their way come before the one key-up.
+  const auto up = WaitFor(*backend_, 3000, [](const InputEvent& e) {
+    if (e.type == InputEvent::Type::KeyDown) {
+      EXPECT_EQ(e.virtualKey, 90);
+    }
+    return e.type == InputEvent::Type::KeyUp;
+  });
+  ASSERT_TRUE(up.has_value()) << "no key-up";
+  EXPECT_EQ(up->virtualKey, 90);
 }
 
 TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {

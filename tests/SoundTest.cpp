@@ -3,13 +3,16 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 
+#include "Fifo.h"
 #include "SoundFiles.h"
 #include "platform/sound/Sound.h"
 #include "platform/forms/Forms.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/sound/MidiFile.h"
 
 namespace {
 
@@ -120,6 +123,57 @@ TEST_F(SoundSystemTest, TheTuneStopsWhenItsLengthHasPassedAndPlaysAgainFromTheSt
   EXPECT_EQ(Status(), "stopped");
 }
 
+// An audio output that plays every tune and says how much of it it has played, when it can.
+class TellingAudio : public AudioOutput {
+ public:
+  std::optional<std::uint32_t> playedMs;  // nothing: it cannot tell
+  bool PlayWave(const std::string&) override { return false; }
+  void PlayDefaultSound() override {}
+  bool LoadMusic(const std::string&) override { return true; }
+  bool PlayMusicFromStart() override { return true; }
+  void UnloadMusic() override {}
+  std::optional<bool> MusicPlayedFor(std::uint32_t ms) override {
+    if (!playedMs) return std::nullopt;
+    return *playedMs >= ms;
+  }
+};
+
+// The tune's end is judged by how much of it the output has played, where it can tell: a
+// process stopped for 40 s (SIGSTOP, a debugger) has played nothing of it meanwhile.
+// Otherwise the clock judges.
+TEST_F(SoundSystemTest, TheTuneEndsOnceTheOutputHasPlayedItsLength) {
+  struct Step {
+    std::uint32_t sincePlay;  // by the clock
+    std::optional<std::uint32_t> played;
+    const char* status;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"told, stopped 40 s half a second in",
+       {{40500, 500, "playing"}, {41999, 1999, "playing"}, {42000, 2000, "stopped"}, {42050, 2000, "stopped"}}},
+      {"told, played slower than the clock", {{2000, 1990, "playing"}, {2010, 2000, "stopped"}}},
+      {"not told", {{1999, std::nullopt, "playing"}, {2000, std::nullopt, "stopped"}}},
+  };
+  for (const Case& c : cases) {
+    TellingAudio telling;
+    SoundSystem told(telling, [this] { return now; });
+    const std::string open = "open " + tune + " type sequencer alias midifile";  // 2000 ms long
+    ASSERT_EQ(told.SendString(open.c_str(), nullptr, 0), 0u);
+    const std::uint32_t start = now;
+    ASSERT_EQ(told.SendString("play midifile from 0", nullptr, 0), 0u);
+    for (const Step& step : c.steps) {
+      now = start + step.sincePlay;
+      telling.playedMs = step.played;
+      std::array<char, 8> status{};
+      ASSERT_EQ(told.SendString("status midifile mode", status.data(), 8), 0u);
+      EXPECT_STREQ(status.data(), step.status) << c.what << ", " << step.sincePlay << " ms after the play";
+    }
+  }
+}
+
 TEST_F(SoundSystemTest, TheTuneLengthIsMeasuredAcrossTheClockWrap) {
   now = 0xFFFFFF00u;
   ASSERT_EQ(OpenTune(), 0u);
@@ -185,6 +239,31 @@ TEST_F(SoundSystemTest, AnOpenThatFailsLeavesTheAliasClosed) {
     EXPECT_EQ(Send("play midifile from 0"), MCIERR_INVALID_DEVICE_NAME) << c.what;
   }
   EXPECT_TRUE(audio.Calls().empty()) << "a bad file never reaches the audio output";
+}
+
+// A FIFO where a data file belongs is refused as a file that cannot be played, and the
+// game goes on: nothing waits for a writer to come.
+TEST_F(SoundSystemTest, AFifoWhereAFileBelongsIsRefusedWithoutWaiting) {
+  const testsupport::Fifo fifo(folder / "Music.fifo");
+  ASSERT_TRUE(fifo.Made());
+  const std::string open = "open " + fifo.Path() + " type sequencer alias midifile";
+  struct Case {
+    const char* what;
+    std::function<bool()> refused;
+  };
+  const Case cases[] = {
+      {"the tune's length", [&] { return !MidiFileDurationMs(fifo.Path()); }},
+      {"the sequencer's open", [&] { return Send(open) == MCIERR_INVALID_FILE && Status().empty(); }},
+      {"the output's tune", [&] { return !audio.LoadMusic(fifo.Path()); }},
+      {"the output's sound", [&] { return !audio.PlayWave(fifo.Path()); }},
+      {"a sound, which gives the default one",
+       [&] { return !sound.PlaySound(fifo.Path().c_str()) && audio.Calls().back().kind == Kind::PlayDefaultSound; }},
+  };
+  for (const Case& c : cases) {
+    bool refused = false;
+    EXPECT_TRUE(fifo.ReturnsWithoutAWriter([&] { refused = c.refused(); })) << c.what << " waited for a writer";
+    EXPECT_TRUE(refused) << c.what;
+  }
 }
 
 // An audio output that takes nothing: no device, or a tune it cannot play.

@@ -42,6 +42,12 @@ class AudioOutput {
   virtual bool PlayMusicFromStart() = 0;
   // Stops and forgets the tune.
   virtual void UnloadMusic() = 0;
+  // Whether the tune playing from its start has been heard for ms of itself (or to its
+  // very end); nothing when the output plays no tune or cannot tell, and the clock judges.
+  virtual std::optional<bool> MusicPlayedFor(std::uint32_t ms) {
+    (void)ms;
+    return std::nullopt;
+  }
   // Called while no timer runs: lets go of an output that has fallen silent. The
   // milliseconds after which to ask again while a last sound still plays, else nothing.
   virtual std::optional<std::uint32_t> CloseWhenSilent() { return std::nullopt; }

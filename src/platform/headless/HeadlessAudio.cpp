@@ -4,12 +4,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/runtime/FileBytes.h"
 #include "platform/sound/MidiFile.h"
+#include "platform/sound/WaveFile.h"
 
 namespace {
-
-constexpr std::uintmax_t kMaxWaveBytes = 64u << 20;
 
 std::uint32_t Le32(std::span<const std::uint8_t> d, std::size_t at) {
   return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
@@ -75,7 +73,7 @@ bool HeadlessAudio::StartSound(std::uint32_t lengthMs) {
 std::optional<std::uint32_t> HeadlessAudio::WaveFileLengthMs(const std::string& path) {
   const auto* length = waveLengths_.Get(path, [this](const std::string& file) -> std::optional<std::uint32_t> {
     ++waveFileReads_;
-    const auto bytes = ReadFileBytes(file, kMaxWaveBytes);
+    const auto bytes = ReadWaveFile(file);
     return bytes ? WaveLengthMs(*bytes) : std::nullopt;
   });
   return length != nullptr ? *length : std::nullopt;
@@ -101,6 +99,7 @@ bool HeadlessAudio::LoadMusic(const std::string& path) {
 bool HeadlessAudio::PlayMusicFromStart() {
   musicPlaying_ = musicLengthMs_.has_value();
   musicStartedAt_ = Now();
+  suspendedAtMusicStart_ = suspendedMs_;
   return Record(AudioCall::Kind::PlayMusicFromStart, "", musicPlaying_).result;
 }
 
@@ -110,8 +109,20 @@ void HeadlessAudio::UnloadMusic() {
   Record(AudioCall::Kind::UnloadMusic, "", true);
 }
 
+std::optional<std::uint32_t> HeadlessAudio::MusicPlayedMs() const {
+  const std::optional<std::uint32_t> now = Now();
+  if (!musicPlaying_ || !now || !musicStartedAt_) return std::nullopt;
+  return *now - *musicStartedAt_ - (suspendedMs_ - suspendedAtMusicStart_);
+}
+
+std::optional<bool> HeadlessAudio::MusicPlayedFor(std::uint32_t ms) {
+  const std::optional<std::uint32_t> played = MusicPlayedMs();
+  if (!played) return std::nullopt;
+  return *played >= ms;
+}
+
 bool HeadlessAudio::MusicPlaying() const {
   if (!musicPlaying_) return false;
-  const std::optional<std::uint32_t> now = Now();
-  return !now || !musicStartedAt_ || *now - *musicStartedAt_ < *musicLengthMs_;
+  const std::optional<std::uint32_t> played = MusicPlayedMs();
+  return !played || *played < *musicLengthMs_;
 }

@@ -35,7 +35,13 @@ class HeadlessAudio : public AudioOutput {
   bool LoadMusic(const std::string& path) override;
   bool PlayMusicFromStart() override;
   void UnloadMusic() override;
+  // Judged, as the real output does, by how much of the tune has played: the clock's time
+  // since the play, less the time the output was suspended.
+  std::optional<bool> MusicPlayedFor(std::uint32_t ms) override;
   void Trace(const std::string& call) override { trace_.push_back(call); }
+
+  // The output plays nothing for ms of the clock, as when the process is stopped.
+  void Suspend(std::uint32_t ms) { suspendedMs_ += ms; }
 
   // The multimedia calls as the program made them, with their results.
   const std::vector<std::string>& Traces() const { return trace_; }
@@ -43,7 +49,7 @@ class HeadlessAudio : public AudioOutput {
 
   const std::vector<AudioCall>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
-  // The tune is heard: played and neither unloaded nor (with a clock) past its length.
+  // The tune is heard: played and neither unloaded nor (with a clock) played to its length.
   bool MusicPlaying() const;
   // How many times a sound file was read.
   int WaveFileReads() const { return waveFileReads_; }
@@ -53,6 +59,8 @@ class HeadlessAudio : public AudioOutput {
   // How long the sound in a file plays; nothing when it is no sound.
   std::optional<std::uint32_t> WaveFileLengthMs(const std::string& path);
   AudioCall& Record(AudioCall::Kind kind, const std::string& path, bool result);
+  // How long the tune has played since its start; nothing without a clock or a tune playing.
+  std::optional<std::uint32_t> MusicPlayedMs() const;
   // Starts a sound of the given length; true when it cut off one still playing.
   bool StartSound(std::uint32_t lengthMs);
 
@@ -65,4 +73,6 @@ class HeadlessAudio : public AudioOutput {
   std::optional<std::uint32_t> musicLengthMs_;  // set while a tune is loaded
   std::optional<std::uint32_t> musicStartedAt_;
   bool musicPlaying_ = false;
+  std::uint32_t suspendedMs_ = 0;            // all the time the output was suspended
+  std::uint32_t suspendedAtMusicStart_ = 0;  // of which before the tune's play
 };

@@ -59,6 +59,12 @@ class HeadlessBackend : public Backend {
   void RefusePresents(bool refuse) { refusePresents_ = refuse; }
   // Time spent inside a handler (a slow machine): the clock moves on without events.
   void Advance(std::uint32_t ms) { elapsed_ += ms; }
+  // The process is stopped for ms (SIGSTOP, a debugger): the clock moves on, and the
+  // sound output plays nothing meanwhile.
+  void Suspend(std::uint32_t ms) {
+    elapsed_ += ms;
+    audio_.Suspend(ms);
+  }
 
   // Observations.
   const std::vector<WindowRecord>& Windows() const { return windows_; }

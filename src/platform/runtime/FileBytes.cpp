@@ -1,17 +1,45 @@
 #include "platform/runtime/FileBytes.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+namespace {
+
+// Closes the descriptor when the read is done, whichever way.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+// Opened without waiting and checked once open: a FIFO or a device put where a data file
+// belongs would otherwise block the open until a writer came, even one put there after a
+// check of the path.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::uintmax_t maxBytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > maxBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  const OpenFile file(path);
+  struct stat info {};
+  if (file.Fd() < 0 || fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  if (size > maxBytes) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return std::nullopt;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t got = read(file.Fd(), bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;  // an error, or the file was cut short while read
+    done += static_cast<std::size_t>(got);
   }
   return bytes;
 }

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
 #include "platform/sound/MidiFile.h"
+#include "platform/sound/WaveFile.h"
 
 namespace {
 
@@ -77,21 +77,34 @@ std::vector<std::uint8_t> MakeChime() {
   return wav;
 }
 
+// A WAV file in memory, converted to the device's format; nullptr when it is no sound.
+Mix_Chunk* DecodeWave(const std::vector<std::uint8_t>& wav) {
+  return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+}
+
 }  // namespace
 
 void SdlAudio::FreeChunk::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
 
-SdlAudio::SdlAudio(std::string soundFont) {
+std::vector<std::string> SdlAudio::SoundFonts() {
+  std::vector<std::string> soundFonts = {kSoundFont, "/usr/share/sounds/sf2/default-GM.sf2",
+                                         "/usr/share/sounds/sf3/default-GM.sf3"};
+  const std::optional<std::string> fluidSynths = TuneRenderer::FluidSynthSoundFont();
+  if (fluidSynths && std::find(soundFonts.begin(), soundFonts.end(), *fluidSynths) == soundFonts.end()) {
+    soundFonts.push_back(*fluidSynths);
+  }
+  return soundFonts;
+}
+
+void SdlAudio::ToStderr(const std::string& line) { std::fprintf(stderr, "Kestrova: %s\n", line.c_str()); }
+
+SdlAudio::SdlAudio(std::vector<std::string> soundFonts, TuneRenderer::Report report) {
   // The first SDL start-up would otherwise turn Ctrl+C and SIGTERM into an event that
   // no window asks for, and the program would not stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!subsystem_) return;
-  // Without a soundfont FluidSynth cannot play a note; tunes then fail to load.
-  std::error_code error;
-  if (std::filesystem::is_regular_file(soundFont, error)) {
-    renderer_ = std::make_unique<TuneRenderer>(std::move(soundFont), kTuneGain);
-  }
+  renderer_ = std::make_unique<TuneRenderer>(std::move(soundFonts), kTuneGain, std::move(report));
 }
 
 SdlAudio::~SdlAudio() {
@@ -110,10 +123,7 @@ bool SdlAudio::OpenDevice() {
   noDevice_ = !open_;
   if (!open_) return false;
   Mix_Volume(kEffectsChannel, kEffectsVolume);
-  if (!chime_) {
-    const std::vector<std::uint8_t> chime = MakeChime();
-    chime_.reset(Mix_LoadWAV_RW(SDL_RWFromConstMem(chime.data(), static_cast<int>(chime.size())), 1));
-  }
+  if (!chime_) chime_.reset(DecodeWave(MakeChime()));
   return true;
 }
 
@@ -134,8 +144,12 @@ bool SdlAudio::PlayWave(const std::string& path) {
   // No halt first: the mixer could fill a buffer with silence between the halt and the
   // play, a gap in a sound restarted twenty times a second. Starting on the channel cuts
   // off what it plays under the mixer's lock, and a sound whose file changed is stopped by
-  // Mix_FreeChunk when the cache lets it go.
-  const Chunk* chunk = waves_.Get(path, [](const std::string& file) { return Chunk(Mix_LoadWAV(file.c_str())); });
+  // Mix_FreeChunk when the cache lets it go. The file is read by us, not by the mixer, so
+  // that it is opened without waiting.
+  const Chunk* chunk = waves_.Get(path, [](const std::string& file) {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadWaveFile(file);
+    return Chunk(bytes ? DecodeWave(*bytes) : nullptr);
+  });
   return chunk != nullptr && *chunk && PlayOnEffectsChannel(chunk->get());
 }
 
@@ -162,10 +176,14 @@ bool SdlAudio::LoadMusic(const std::string& path) {
 bool SdlAudio::PlayMusicFromStart() {
   if (loaded_ == nullptr || !OpenDevice()) return false;
   StopTune();
-  playing_ = loaded_;
-  position_ = 0;
+  playing_ = std::make_unique<TunePlayback>(loaded_);
   Mix_HookMusic(&SdlAudio::FeedTune, this);
   return true;
+}
+
+std::optional<bool> SdlAudio::MusicPlayedFor(std::uint32_t ms) {
+  if (playing_ == nullptr) return std::nullopt;
+  return playing_->Played(ms);
 }
 
 void SdlAudio::UnloadMusic() {
@@ -195,14 +213,8 @@ void SdlAudio::StopTune() {
   playing_.reset();
 }
 
-// On the mixer's thread, into a stream the mixer has already silenced. Frames not yet
-// rendered are waited for: the tune goes on from where it was once they are ready.
+// On the mixer's thread, into a stream the mixer has already silenced.
 void SdlAudio::FeedTune(void* self, std::uint8_t* stream, int length) {
-  SdlAudio& audio = *static_cast<SdlAudio*>(self);
-  const RenderedTune& tune = *audio.playing_;
   constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
-  const std::size_t count =
-      std::min(static_cast<std::size_t>(length) / kFrameBytes, tune.ReadyFrames() - audio.position_);
-  std::memcpy(stream, tune.Frames() + audio.position_ * 2, count * kFrameBytes);
-  audio.position_ += count;
+  static_cast<SdlAudio*>(self)->playing_->Feed(stream, static_cast<std::size_t>(length) / kFrameBytes);
 }

@@ -2,23 +2,32 @@
 // Sound through SDL2_mixer: WAV files on one channel, each decoded once and kept; the tune
 // rendered ahead by FluidSynth with a General MIDI soundfont and fed to the mixer as
 // samples. The device opens only when there is something to hear. Without a sound device
-// every call fails quietly; without a soundfont tunes fail to load.
+// every call fails quietly; without a soundfont tunes fail to load, and stderr says so.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Backend.h"
 #include "platform/sound/FileCache.h"
+#include "platform/sdl/TunePlayback.h"
 #include "platform/sdl/TuneRenderer.h"
 
 struct Mix_Chunk;
 
 class SdlAudio : public AudioOutput {
  public:
+  // The soundfont we install.
   static constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  // The soundfonts to try, in order: ours, then what a Debian player has: the default-GM
+  // alternatives any General MIDI soundfont package provides, and FluidSynth's own default.
+  static std::vector<std::string> SoundFonts();
+  // Writes a line to stderr.
+  static void ToStderr(const std::string& line);
 
-  explicit SdlAudio(std::string soundFont = kSoundFont);
+  // report takes the line that says which soundfont plays when it is not the first.
+  explicit SdlAudio(std::vector<std::string> soundFonts = SoundFonts(), TuneRenderer::Report report = ToStderr);
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -33,6 +42,8 @@ class SdlAudio : public AudioOutput {
   bool LoadMusic(const std::string& path) override;
   bool PlayMusicFromStart() override;
   void UnloadMusic() override;
+  // Judged by how much of the rendered tune the mixer has taken, not by the clock.
+  std::optional<bool> MusicPlayedFor(std::uint32_t ms) override;
   std::optional<std::uint32_t> CloseWhenSilent() override;
   void WaitUntilIdle() override;
 
@@ -56,10 +67,9 @@ class SdlAudio : public AudioOutput {
   bool noDevice_ = false;  // an open failed: stay silent for the rest of the run
   Chunk chime_;            // the default sound
   FileCache<Chunk> waves_;
-  std::unique_ptr<TuneRenderer> renderer_;  // none without a soundfont
+  std::unique_ptr<TuneRenderer> renderer_;  // none without the audio subsystem
   FileCache<std::shared_ptr<const RenderedTune>> tunes_;
   std::shared_ptr<const RenderedTune> loaded_;
-  // Read by the mixer's thread only while the tune is hooked in.
-  std::shared_ptr<const RenderedTune> playing_;
-  std::size_t position_ = 0;  // frames of playing_ already fed
+  // Fed by the mixer's thread only while the tune is hooked in.
+  std::unique_ptr<TunePlayback> playing_;
 };

@@ -1,7 +1,10 @@
 #include "platform/sdl/TuneRenderer.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -23,27 +26,66 @@ RenderedTune::RenderedTune(std::size_t capacityFrames)
 struct TuneRenderer::Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  bool playable = false;  // the soundfont loaded: without it a tune is silence of no length
+  std::optional<std::string> soundFont;  // the one loaded: without it a tune is silence of no length
+  int soundFontFd = -1;
 
-  Synth(const std::string& soundFont, float gain) : settings(new_fluid_settings()) {
+  Synth(const std::vector<std::string>& soundFonts, float gain) : settings(new_fluid_settings()) {
     if (settings == nullptr) return;
     fluid_settings_setnum(settings, "synth.sample-rate", kRate);
     // Only the instruments a tune asks for are read from the soundfont.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     synth = new_fluid_synth(settings);
-    playable = synth != nullptr && fluid_synth_sfload(synth, soundFont.c_str(), 1) != FLUID_FAILED;
-    if (playable) fluid_synth_set_gain(synth, gain);
+    if (synth == nullptr) return;
+    for (const std::string& path : soundFonts) {
+      if (Load(path)) {
+        soundFont = path;
+        fluid_synth_set_gain(synth, gain);
+        return;
+      }
+    }
   }
   ~Synth() {
     if (synth != nullptr) delete_fluid_synth(synth);
     if (settings != nullptr) delete_fluid_settings(settings);
+    if (soundFontFd >= 0) close(soundFontFd);
   }
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
+
+  // The file is opened without waiting and must be an ordinary one; FluidSynth then reads
+  // it through this descriptor, also when it comes back for an instrument's samples, so a
+  // FIFO put in its place, then or later, never holds up the thread.
+  bool Load(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fluid_synth_sfload(synth, opened.c_str(), 1) == FLUID_FAILED) {
+      close(fd);
+      return false;
+    }
+    soundFontFd = fd;
+    return true;
+  }
 };
 
-TuneRenderer::TuneRenderer(std::string soundFont, float gain)
-    : thread_([this, soundFont = std::move(soundFont), gain] { Run(soundFont, gain); }) {}
+TuneRenderer::TuneRenderer(std::vector<std::string> soundFonts, float gain, Report report)
+    : thread_([this, soundFonts = std::move(soundFonts), gain, report = std::move(report)] {
+        Run(soundFonts, gain, report);
+      }) {}
+
+std::optional<std::string> TuneRenderer::FluidSynthSoundFont() {
+  fluid_settings_t* settings = new_fluid_settings();
+  if (settings == nullptr) return std::nullopt;
+  char* path = nullptr;
+  std::optional<std::string> soundFont;
+  if (fluid_settings_getstr_default(settings, "synth.default-soundfont", &path) == FLUID_OK && path != nullptr &&
+      *path != '\0') {
+    soundFont = path;
+  }
+  delete_fluid_settings(settings);
+  return soundFont;
+}
 
 TuneRenderer::~TuneRenderer() {
   {
@@ -71,10 +113,18 @@ std::shared_ptr<const RenderedTune> TuneRenderer::Render(std::vector<std::uint8_
   return tune;
 }
 
-void TuneRenderer::Run(std::string soundFont, float gain) {
+void TuneRenderer::Run(const std::vector<std::string>& soundFonts, float gain, const Report& report) {
   // Built ahead, while the title shows, so that the first tune starts at once.
-  auto synth = std::make_unique<Synth>(soundFont, gain);
-  soundFontLoaded_.set_value(synth->playable);
+  auto synth = std::make_unique<Synth>(soundFonts, gain);
+  if (!synth->soundFont) {
+    std::string tried;
+    for (const std::string& path : soundFonts) tried += (tried.empty() ? "" : ", ") + path;
+    report("no soundfont could be loaded, so the tune stays silent (tried " + tried + ")");
+  } else if (*synth->soundFont != soundFonts.front()) {
+    report("the tune plays with the soundfont " + *synth->soundFont + ", as " + soundFonts.front() +
+           " could not be loaded");
+  }
+  soundFontLoaded_.set_value(synth->soundFont.has_value());
   for (;;) {
     Job job;
     {
@@ -88,8 +138,9 @@ void TuneRenderer::Run(std::string soundFont, float gain) {
       jobs_.pop_front();
     }
     // Only a tune file that is new or changed comes here a second time.
-    if (synth == nullptr) synth = std::make_unique<Synth>(soundFont, gain);
-    if (synth->playable) RenderOne(*synth, job);
+    if (synth == nullptr) synth = std::make_unique<Synth>(soundFonts, gain);
+    if (synth->soundFont) RenderOne(*synth, job);
+    job.tune->complete_.store(true, std::memory_order_release);
 
     bool idle = false;
     {

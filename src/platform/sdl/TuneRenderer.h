@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,8 @@ class RenderedTune {
 
   std::size_t ReadyFrames() const { return ready_.load(std::memory_order_acquire); }
   const std::int16_t* Frames() const { return samples_.get(); }
+  // The render is over: no frame will be added.
+  bool Complete() const { return complete_.load(std::memory_order_acquire); }
 
  private:
   friend class TuneRenderer;
@@ -29,15 +33,20 @@ class RenderedTune {
   // Left uninitialised, so that the pages past a tune's end are never touched.
   std::unique_ptr<std::int16_t[]> samples_;
   std::atomic<std::size_t> ready_{0};
+  std::atomic<bool> complete_{false};
 };
 
 class TuneRenderer {
  public:
   static constexpr int kRate = 44100;
+  // Takes a line for the player.
+  using Report = std::function<void(const std::string&)>;
 
-  // Starts the thread, which loads the soundfont first. gain scales the synthesizer's
-  // output as the mixer's music volume did.
-  TuneRenderer(std::string soundFont, float gain);
+  // Starts the thread, which loads a soundfont first: the first of soundFonts that
+  // FluidSynth can read. Unless that is the first of them, report says once which one
+  // plays, or that none could be loaded. gain scales the synthesizer's output as the
+  // mixer's music volume did.
+  TuneRenderer(std::vector<std::string> soundFonts, float gain, Report report);
   ~TuneRenderer();
   TuneRenderer(const TuneRenderer&) = delete;
   TuneRenderer& operator=(const TuneRenderer&) = delete;
@@ -49,9 +58,11 @@ class TuneRenderer {
   void WaitUntilIdle();
   // How many tunes were queued in this run.
   int Renders() const { return renders_; }
-  // The soundfont loaded, so tunes can be rendered. Waits for the thread's start-up, which
+  // A soundfont loaded, so tunes can be rendered. Waits for the thread's start-up, which
   // is normally long over by the time a tune is opened.
   bool Playable() const { return playable_.get(); }
+  // The soundfont FluidSynth itself loads when none is named (its synth.default-soundfont).
+  static std::optional<std::string> FluidSynthSoundFont();
 
  private:
   struct Job {
@@ -60,7 +71,7 @@ class TuneRenderer {
   };
   struct Synth;
 
-  void Run(std::string soundFont, float gain);
+  void Run(const std::vector<std::string>& soundFonts, float gain, const Report& report);
   void RenderOne(Synth& synth, Job& job);
 
   std::mutex mutex_;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/sound/MidiFile.h"
 #include "platform/sound/Sound.h"
@@ -100,7 +101,9 @@ bool SoundSystem::IsOpenAlias(const std::string& alias) const {
 unsigned SoundSystem::Open(const std::string& file, const std::string& alias, char* reply,
                            unsigned replyLength) {
   if (device_) return MCIERR_DEVICE_OPEN;
-  if (!std::ifstream(file, std::ios::binary)) return MCIERR_FILE_NOT_FOUND;
+  // Only looked at, not opened: a FIFO in its place is refused by the read below, never
+  // waited on.
+  if (access(file.c_str(), R_OK) != 0) return MCIERR_FILE_NOT_FOUND;
   const std::optional<std::uint32_t> length = MidiFileDurationMs(file);
   if (!length) return MCIERR_INVALID_FILE;
   if (!audio_.LoadMusic(file)) return MCIERR_HARDWARE;
@@ -110,8 +113,12 @@ unsigned SoundSystem::Open(const std::string& file, const std::string& alias, ch
 
 unsigned SoundSystem::Status(char* reply, unsigned replyLength) {
   // The synthesizer's own end-of-tune report comes late or never, so the tune's length
-  // from the file decides.
-  if (device_->playing && clock_() - device_->startedAt >= device_->lengthMs) device_->playing = false;
+  // from the file decides: against how much of it the output has played where it can
+  // tell (a process stopped for a while has played nothing meanwhile), else the clock.
+  if (device_->playing) {
+    const std::optional<bool> played = audio_.MusicPlayedFor(device_->lengthMs);
+    if (played ? *played : clock_() - device_->startedAt >= device_->lengthMs) device_->playing = false;
+  }
   return WriteReply(device_->playing ? "playing" : "stopped", reply, replyLength);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+// A FIFO where a data file belongs, as a player might leave one. Opening it to read waits
+// until a writer comes, so a reader that takes it for a file hangs for good.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+class Fifo {
+ public:
+  explicit Fifo(std::string path) : path_(std::move(path)) { made_ = mkfifo(path_.c_str(), 0644) == 0; }
+  Fifo(const Fifo&) = delete;
+  Fifo& operator=(const Fifo&) = delete;
+
+  bool Made() const { return made_; }
+  const std::string& Path() const { return path_; }
+
+  // Runs call on a thread of its own and returns true once it has returned. A call still
+  // running after limit waits on the FIFO: a writer then comes and goes at once, so that
+  // the call (and the test) can end, and the answer is false. A correct call returns in
+  // microseconds; the limit only bounds how long a broken one holds the test up.
+  template <typename Call>
+  bool ReturnsWithoutAWriter(Call&& call, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    std::future<void> done = std::async(std::launch::async, std::forward<Call>(call));
+    if (done.wait_for(limit) == std::future_status::ready) {
+      done.get();
+      return true;
+    }
+    // A non-blocking open for writing succeeds only while a reader has the FIFO open.
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+    }
+    done.get();
+    return false;
+  }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+}  // namespace testsupport
