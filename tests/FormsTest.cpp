@@ -199,6 +199,10 @@ struct CadenceCase {
   std::uint32_t slowBy;
   std::vector<std::uint32_t> events;
 };
+// Printed in the test list: the case, not its bytes, which change from build to build.
+void PrintTo(const CadenceCase& c, std::ostream* out) {
+  *out << c.name << " (enabled at " << c.enableAt << ", slowed at " << c.slowAt << " by " << c.slowBy << ")";
+}
 
 class TimerCadence : public FormsTest, public ::testing::WithParamInterface<CadenceCase> {};
 
