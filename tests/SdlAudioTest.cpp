@@ -57,18 +57,41 @@ class SdlAudioTest : public testing::Test {
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   }
 
-  // Plays on a fresh mixer writing to the disk driver, waits, closes, and returns the
-  // left channel of what was heard.
-  std::vector<std::int16_t> Listen(const std::function<void(SdlAudio&)>& play, std::chrono::milliseconds wait) {
+  // Frames the driver has written so far (its last few may still sit in a buffer).
+  std::size_t Written() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(raw, error);
+    return error ? 0 : static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));
+  }
+
+  // Waits until the driver has written this much more sound: the driver keeps pace with
+  // the real clock only as far as the machine lets it, so a test counts samples, not time.
+  // Gives up once the driver has written nothing for a long while.
+  void Hear(std::chrono::milliseconds length) {
+    const std::size_t until = Written() + kRate * static_cast<std::size_t>(length.count()) / 1000;
+    std::size_t seen = Written();
+    auto lastGrowth = std::chrono::steady_clock::now();
+    while (seen < until) {
+      std::this_thread::sleep_for(10ms);
+      const std::size_t now = Written();
+      if (now != seen) lastGrowth = std::chrono::steady_clock::now();
+      if (std::chrono::steady_clock::now() - lastGrowth > 20s) break;
+      seen = now;
+    }
+    EXPECT_GE(seen, until) << "the driver stopped writing after " << seen << " frames";
+  }
+
+  // Plays on a fresh mixer writing to the disk driver, hears this much more, closes, and
+  // returns the left channel of what was heard.
+  std::vector<std::int16_t> Listen(const std::function<void(SdlAudio&)>& play, std::chrono::milliseconds more) {
     {
       SdlAudio audio;
       play(audio);
-      std::this_thread::sleep_for(wait);
+      Hear(more);
     }
     std::ifstream in(raw, std::ios::binary);
     std::vector<std::int16_t> left;
     for (std::int16_t frame[2]; in.read(reinterpret_cast<char*>(frame), sizeof frame);) left.push_back(frame[0]);
-    EXPECT_GT(left.size(), kRate / 2) << "the driver wrote too little";
     return left;
   }
 };
@@ -103,7 +126,7 @@ TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
         EXPECT_NE(audio.CloseWhenSilent(), std::nullopt) << "ask again once it has played";
         EXPECT_TRUE(audio.Ready());
         // Asked again as the event loop would, until the 300 ms sound has played out.
-        for (int wait = 0; wait < 100 && audio.CloseWhenSilent(); ++wait) std::this_thread::sleep_for(50ms);
+        for (int wait = 0; wait < 100 && audio.CloseWhenSilent(); ++wait) Hear(50ms);
         EXPECT_FALSE(audio.Ready()) << "the sound has played out";
         ASSERT_TRUE(audio.LoadMusic(tune));
         EXPECT_EQ(audio.CloseWhenSilent(), std::nullopt);
@@ -148,7 +171,7 @@ TEST_F(SdlAudioTest, EachReplayOfTheSameFileStartsItAgain) {
       [&](SdlAudio& audio) {
         for (int i = 0; i < kPlays; ++i) {
           EXPECT_TRUE(audio.PlayWave(wave));
-          std::this_thread::sleep_for(150ms);
+          Hear(150ms);
         }
       },
       600ms);
@@ -161,10 +184,10 @@ TEST_F(SdlAudioTest, AFileThatChangesOrVanishesBetweenPlaysIsHeardAsItIsNow) {
   const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
         EXPECT_TRUE(audio.PlayWave(wave));
-        std::this_thread::sleep_for(500ms);
+        Hear(500ms);
         folder.Write("hit.wav", WaveFile(Sine(440, 350, 4000)));
         EXPECT_TRUE(audio.PlayWave(wave));
-        std::this_thread::sleep_for(500ms);
+        Hear(500ms);
         std::filesystem::remove(wave);
         EXPECT_FALSE(audio.PlayWave(wave)) << "a file gone is not played from memory";
       },
@@ -184,7 +207,7 @@ TEST_F(SdlAudioTest, TheTuneIsHeardAndPlaysFromItsVeryBeginningAfterItsEnd) {
       [&](SdlAudio& audio) {
         ASSERT_TRUE(audio.LoadMusic(tune));
         ASSERT_TRUE(audio.PlayMusicFromStart());
-        std::this_thread::sleep_for(2500ms);  // well past its end, even on a busy machine
+        Hear(2500ms);  // well past its end
         EXPECT_TRUE(audio.PlayMusicFromStart());
         EXPECT_EQ(audio.TuneRenders(), 1) << "played again from the same samples";
       },
