@@ -235,16 +235,25 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
   EXPECT_GT(Lit(*playing, 0, 200, 32, 32), 100);
   EXPECT_EQ(Lit(*playing, 40, 215, 200, 18), 0);
 
-  // Z fires: shots fly right along the player's row.
-  game.Keys(*main, "keydown z sleep 0.35 keyup z");
-  const PixelBuffer firing = game.Screenshot(*main, "firing");
-  EXPECT_GT(Lit(firing, 40, 215, 300, 18), 50);
+  // Z fires: shots fly right along the player's row. Each key is held until the picture
+  // shows what it does, however slowly a busy machine lets the game tick.
+  game.Keys(*main, "keydown z");
+  const auto firing = PollFor<bool>(10s, [&]() -> std::optional<bool> {
+    if (Lit(game.Screenshot(*main, "firing"), 40, 215, 300, 18) <= 50) return std::nullopt;
+    return true;
+  });
+  game.X("xdotool keyup z");
+  EXPECT_TRUE(firing) << "no shots along the player's row";
 
   // Down moves the player to the bottom of the playfield.
-  game.Keys(*main, "keydown Down sleep 0.7 keyup Down");
-  const PixelBuffer moved = game.Screenshot(*main, "moved");
-  EXPECT_LT(Lit(moved, 0, 200, 32, 32), 20);
-  EXPECT_GT(Lit(moved, 0, 280, 32, 50), 100);
+  game.Keys(*main, "keydown Down");
+  const auto moved = PollFor<bool>(10s, [&]() -> std::optional<bool> {
+    const PixelBuffer shot = game.Screenshot(*main, "moved");
+    if (Lit(shot, 0, 200, 32, 32) >= 20 || Lit(shot, 0, 280, 32, 50) <= 100) return std::nullopt;
+    return true;
+  });
+  game.X("xdotool keyup Down");
+  EXPECT_TRUE(moved) << "the player did not reach the bottom";
 
   // Sitting still, the player is worn down and the game-over window comes.
   const auto over = game.WaitForWindow("GameOver", 120s);

@@ -74,14 +74,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no main window: $(cat "$work/output.txt")"
-# Take off, so the score line is drawn for a while, then quit.
-DISPLAY=$display xdotool windowfocus --sync "$window" key space sleep 0.5 key q
-for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-! kill -0 "$game" 2>/dev/null || fail "still running 5 s after Q: $(cat "$work/output.txt")"
+# Take off, so that the score line is drawn; once the game has said it has no font, let it
+# draw on for a while (it must not say so again), then quit.
+no_font='no font found; the score line and the level banner will be missing'
+DISPLAY=$display xdotool windowfocus --sync "$window" key space
+for _ in $(seq 300); do grep -q "$no_font" "$work/output.txt" && break; sleep 0.1; done
+DISPLAY=$display xdotool windowfocus --sync "$window" sleep 0.5 key q
+for _ in $(seq 300); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$game" 2>/dev/null || fail "still running 30 s after Q: $(cat "$work/output.txt")"
 status=0
 wait "$game" || status=$?
 game=
 [ "$status" -eq 0 ] || fail "the installed game ended with status $status: $(cat "$work/output.txt")"
-said=$(grep -c 'no font found; the score line and the level banner will be missing' "$work/output.txt" || true)
+said=$(grep -c "$no_font" "$work/output.txt" || true)
 [ "$said" -eq 1 ] || fail "the missing font was said $said times: $(cat "$work/output.txt")"
 echo "installed under '$prefix', validated, started from / and ended with Q"
