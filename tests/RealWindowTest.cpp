@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 
+#include "Needs.h"
 #include "XvfbServer.h"
 #include "platform/EmbeddedAssets.h"
 #include "platform/Picture.h"
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kMain = "Kestrova Version 2.1";
-
-bool ToolsPresent() {
-  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/xwininfo"}) {
-    if (!fs::exists(tool)) return false;
-  }
-  return true;
-}
 
 // Polls until `found` gives a value or the time is up.
 template <typename T>
@@ -201,7 +195,10 @@ int Lit(const PixelBuffer& shot, int left, int top, int width, int height) {
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool, ImageMagick and x11-utils are needed";
+    KESTROVA_NEEDS_FILE("/usr/bin/Xvfb", "Xvfb");
+    KESTROVA_NEEDS_FILE("/usr/bin/xdotool", "xdotool");
+    KESTROVA_NEEDS_FILE("/usr/bin/import", "ImageMagick");
+    KESTROVA_NEEDS_FILE("/usr/bin/xwininfo", "x11-utils");
     server_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(server_->Display().empty());
   }
@@ -282,7 +279,7 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
 }
 
 TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
-  if (!fs::exists("/usr/bin/xmodmap")) GTEST_SKIP() << "xmodmap is not installed";
+  KESTROVA_NEEDS_FILE("/usr/bin/xmodmap", "xmodmap");
   // é where a German keyboard has <, and the Japanese 変換 key: neither has a
   // virtual-key code.
   for (const char* key : {"eacute", "Henkan"}) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "Needs.h"
 #include "SoundFiles.h"
 #include "platform/SoundSystem.h"
 
@@ -285,7 +286,7 @@ TEST_F(SdlAudioTest, BadFilesAndAMissingOrBrokenSoundFontFailQuietly) {
 // Idle means no tune left half rendered: a process forked then (the message box's) finds
 // no lock of the renderer's taken.
 TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
-  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  KESTROVA_NEEDS_FILE(SdlAudio::kSoundFont, "the soundfont");
   TuneRenderer renderer(SdlAudio::kSoundFont, 0.5f);
   renderer.WaitUntilIdle();
   const auto tune = renderer.Render(Tune(3000), 3000);

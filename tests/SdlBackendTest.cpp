@@ -12,6 +12,7 @@
 
 #include <time.h>
 
+#include "Needs.h"
 #include "XvfbServer.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/Runtime.h"
@@ -107,8 +108,8 @@ std::vector<int> KeyDowns(SdlBackend& backend, std::size_t count, std::uint32_t 
 class OnXvfb : public ::testing::Test {
  protected:
   void OpenShownWindow(const WindowSpec& spec) {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xmodmap"}) {
-      if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    for (const std::filesystem::path tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xmodmap"}) {
+      KESTROVA_NEEDS_FILE(tool, tool.filename().string());
     }
     server_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(server_->Display().empty());
@@ -273,7 +274,7 @@ TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {
 
 // A present of some rectangles changes just those on the screen; a whole present, all.
 TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
-  if (!std::filesystem::exists("/usr/bin/import")) GTEST_SKIP() << "ImageMagick is not installed";
+  KESTROVA_NEEDS_FILE("/usr/bin/import", "ImageMagick");
   const std::string id = ShowSmallWindow("Parts");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(id.empty());
@@ -299,7 +300,7 @@ TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
 // A window that changed size and was uncovered has lost its picture, SDL's copy of it too:
 // the backend asks for it, and a whole present shows it again.
 TEST_F(OnXvfb, AWindowThatLostItsPictureAsksForIt) {
-  if (!std::filesystem::exists("/usr/bin/import")) GTEST_SKIP() << "ImageMagick is not installed";
+  KESTROVA_NEEDS_FILE("/usr/bin/import", "ImageMagick");
   const std::string id = ShowSmallWindow("Lost");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(id.empty());

@@ -6,8 +6,12 @@
 set -euo pipefail
 cmake=${1:?usage: install-test.sh <cmake> <build dir>}
 build=${2:?usage: install-test.sh <cmake> <build dir>}
+# A missing tool skips the test (77), but not under CI, which installs everything: there a
+# skip would let the run pass with the test unrun.
 for tool in Xvfb xdotool desktop-file-validate; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null && continue
+  echo "$tool is missing"
+  case "${CI:-}" in "" | false | 0) exit 77 ;; *) exit 1 ;; esac
 done
 
 work=$(mktemp -d)
