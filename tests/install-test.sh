@@ -14,7 +14,11 @@ for tool in Xvfb xdotool desktop-file-validate; do
   case "${CI:-}" in "" | false | 0) exit 77 ;; *) exit 1 ;; esac
 done
 
+# Whatever this script starts ends with it, and its folder goes even if it is killed: a
+# remover outside its process tree waits until the pipe that only this script and its
+# children hold is closed.
 work=$(mktemp -d)
+exec {hold}> >(exec setsid -f sh -c 'cat >/dev/null; exec rm -rf -- "$0"' "$work" >/dev/null 2>&1)
 xvfb=
 game=
 cleanup() {
@@ -61,14 +65,16 @@ cat >"$work/fonts.conf" <<CONF
 <fontconfig><dir>$work/fonts</dir><cachedir>$work/cache</cachedir></fontconfig>
 CONF
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+# No lock file and no socket file: a server killed outright leaves nothing behind.
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -nolisten unix -nolock -noreset \
+  3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
 [ "$display" != ":" ] || fail "Xvfb did not start"
 
 (cd / && DISPLAY=$display SDL_AUDIODRIVER=dummy FONTCONFIG_FILE="$work/fonts.conf" \
-  exec "$1" >"$work/output.txt" 2>&1) &
+  exec setpriv --pdeathsig KILL "$1" >"$work/output.txt" 2>&1) &
 game=$!
 window=
 for _ in $(seq 100); do
