@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FormsTestSupport.h"
+#include "TestProcess.h"
 #include "platform/KeyState.h"
 #include "platform/headless/HeadlessBackend.h"
 
@@ -426,7 +427,7 @@ TEST_F(Pictures, WindowGetsTheSharedIconWithItsTransparentGround) {
 
 TEST_F(FormsTest, FoldersAndTheFileTest) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kestrova-forms-" + std::to_string(::getpid()));
+  const fs::path dir = testsupport::ProcessFolder() / "forms";
   fs::create_directories(dir / "Folder.Bmp");
   std::ofstream(dir / "Picture.Bmp") << "x";
   std::ofstream(dir / ".hidden") << "x";

@@ -44,7 +44,7 @@ std::optional<T> PollFor(std::chrono::milliseconds limit, const std::function<st
 class GameFolder {
  public:
   explicit GameFolder(bool withSprites) {
-    std::string pattern = (fs::temp_directory_path() / "kestrova-real-XXXXXX").string();
+    std::string pattern = (testsupport::ProcessFolder() / "game-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     const fs::path built = KESTROVA_GAME_PATH;
     fs::copy_file(built, folder_ / "kestrova");
@@ -65,15 +65,17 @@ class GameFolder {
   fs::path folder_;
 };
 
-// The game running on a display; killed if a test leaves it running.
+// The game running on a display; killed if a test, or the test process, leaves it running.
 class RunningGame {
  public:
   RunningGame(const fs::path& folder, const std::string& display)
       : display_(display), log_(folder / "output.txt") {
     const std::string executable = (folder / "kestrova").string();
     const std::string log = log_.string();
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      testsupport::EndWithParent(SIGKILL, parent);
       // Started from another folder: the game finds its files beside itself.
       if (chdir("/") != 0) _exit(126);
       setenv("DISPLAY", display.c_str(), 1);
@@ -133,10 +135,13 @@ class RunningGame {
 
   // What the window shows, read back from the X server.
   PixelBuffer Screenshot(const std::string& window, const std::string& name) const {
-    const fs::path file = fs::temp_directory_path() / ("kestrova-shot-" + std::to_string(pid_) + "-" + name + ".ppm");
+    // Kept ones go where the process's own folder, removed with it, does not take them.
+    const bool keep = std::getenv("KESTROVA_KEEP_SHOTS") != nullptr;
+    const fs::path file = (keep ? fs::temp_directory_path() : testsupport::ProcessFolder()) /
+                          ("kestrova-shot-" + std::to_string(pid_) + "-" + name + ".ppm");
     X("import -window " + window + " -depth 8 ppm:" + file.string());
     PixelBuffer shot = ReadPpm(file);
-    if (std::getenv("KESTROVA_KEEP_SHOTS") == nullptr) fs::remove(file);
+    if (!keep) fs::remove(file);
     return shot;
   }
 
