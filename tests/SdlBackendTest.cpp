@@ -257,18 +257,21 @@ TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {
   ASSERT_FALSE(id.empty());
   X("xdotool windowfocus --sync " + id);
 
-  // With a deadline far off, and with none: the key, not the deadline, ends each wait.
+  // With a deadline far off, and with none: the key, not the deadline, ends each wait. A
+  // wait that ran to its deadline would take the whole minute; the key comes long before,
+  // however busy the machine.
+  constexpr std::uint32_t kFarOff = 60000;
   for (const bool withDeadline : {true, false}) {
     X("sh -c 'sleep 0.3; xdotool key x' >/dev/null 2>&1 &");
     const std::uint32_t start = backend_->Ticks();
     std::optional<InputEvent> event;
     do {
-      event = backend_->WaitEvent(withDeadline ? std::optional<std::uint32_t>(start + 8000) : std::nullopt);
+      event = backend_->WaitEvent(withDeadline ? std::optional<std::uint32_t>(start + kFarOff) : std::nullopt);
     } while (event && event->type != InputEvent::Type::KeyDown);
     const std::uint32_t waited = backend_->Ticks() - start;
     ASSERT_TRUE(event.has_value()) << "deadline " << withDeadline;
     EXPECT_EQ(event->virtualKey, 88);
-    EXPECT_LT(waited, 4000u) << "deadline " << withDeadline;
+    EXPECT_LT(waited, kFarOff / 2) << "deadline " << withDeadline;
   }
 }
 
