@@ -139,7 +139,8 @@ class RunningGame {
     const bool keep = std::getenv("KESTROVA_KEEP_SHOTS") != nullptr;
     const fs::path file = (keep ? fs::temp_directory_path() : testsupport::ProcessFolder()) /
                           ("kestrova-shot-" + std::to_string(pid_) + "-" + name + ".ppm");
-    X("import -window " + window + " -depth 8 ppm:" + file.string());
+    // import waits for ever on a window that the game has just hidden: it is given up then.
+    X("timeout 20 import -window " + window + " -depth 8 ppm:" + file.string());
     PixelBuffer shot = ReadPpm(file);
     if (!keep) fs::remove(file);
     return shot;
