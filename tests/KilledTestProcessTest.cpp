@@ -97,10 +97,10 @@ std::vector<fs::path> SocketFiles(pid_t pid) {
   return files;
 }
 
-// X servers' lock files that name this process.
+// X servers' lock files that name this process (always in /tmp, whatever TMPDIR says).
 std::vector<fs::path> LockFilesOf(pid_t pid) {
   std::vector<fs::path> locks;
-  for (const auto& item : fs::directory_iterator(fs::temp_directory_path())) {
+  for (const auto& item : fs::directory_iterator("/tmp")) {
     const std::string name = item.path().filename().string();
     if (name.rfind(".X", 0) != 0 || name.find("-lock") == std::string::npos) continue;
     std::ifstream in(item.path());
