@@ -14,18 +14,31 @@ bash scripts/install-deps.sh
 
 bash scripts/check-seams.sh
 
+# ctest, and under CI (CI set) a failure if any test did not run: CI installs every tool a
+# test needs, and ctest passes a run whose tests skipped.
+run_tests() {
+  local log="$1/ctest-output.log"
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs" 2>&1 | tee "$log"
+  case "${CI:-}" in "" | false | 0) return ;; esac
+  if grep -q '^The following tests did not run:' "$log"; then
+    echo "tests skipped under CI, where every tool they need should be installed:"
+    sed -n '/^The following tests did not run:/,/^$/p' "$log"
+    exit 1
+  fi
+}
+
 echo "== build (warnings are errors)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=ON -DKESTROVA_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 echo "== tests"
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+run_tests build
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON -DKESTROVA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+  run_tests build-asan
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzzing our own parsers"

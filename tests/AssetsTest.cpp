@@ -1,6 +1,7 @@
 // The data files beside the executable and the pictures it carries: layouts and sizes the
 // game depends on, checked straight from the bytes.
 #include "platform/forms/EmbeddedAssets.h"
+#include "platform/sound/MidiFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -299,14 +301,36 @@ TEST(Tune, IsAStandardMidiFileOfHalfAMinuteOrMore) {
   EXPECT_GE(tune.notes_by_channel.size(), 3u) << "melody and bass besides the drums";
 }
 
-TEST(Tune, ParserRefusesBrokenFiles) {
-  Bytes good = ReadDataFile("Music.mid");
-  ASSERT_TRUE(ParseMidi(good).ok);
-  Bytes truncated(good.begin(), good.end() - 5);
-  EXPECT_FALSE(ParseMidi(truncated).ok);
-  Bytes format0 = good;
-  format0[9] = 0;
-  EXPECT_FALSE(ParseMidi(format0).ok);
+// The game times the tune with its own reader: it must agree with the walk above on the
+// shipped file, and refuse the same file damaged rather than guess a length.
+TEST(Tune, TheGamesReaderTimesItAsTheWalkDoesAndRefusesItDamaged) {
+  const Bytes good = ReadDataFile("Music.mid");
+  const Tune walked = ParseMidi(good);
+  ASSERT_TRUE(walked.ok);
+  const std::optional<std::uint32_t> read =
+      MidiFileDurationMs(std::string(KESTROVA_SOURCE_DIR) + "/assets/Music.mid");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_NEAR(*read, walked.seconds * 1000, 1.0);
+
+  struct Damage {
+    const char* what;
+    std::size_t at;  // where the damage starts
+    Bytes bytes;     // written there; none: the file ends there
+  };
+  const Damage damages[] = {
+      {"the last five bytes cut off", good.size() - 5, {}},
+      {"format 0 with several tracks", 9, {0}},
+      {"one track more announced than there are", 10, {0, static_cast<std::uint8_t>(good[11] + 1)}},
+      {"the first track longer than the file", 18, {0x7F, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Damage& d : damages) {
+    Bytes damaged(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(d.at));
+    if (!d.bytes.empty()) {
+      damaged.insert(damaged.end(), d.bytes.begin(), d.bytes.end());
+      damaged.insert(damaged.end(), good.begin() + static_cast<std::ptrdiff_t>(d.at + d.bytes.size()), good.end());
+    }
+    EXPECT_EQ(MidiDurationMs(damaged), std::nullopt) << d.what;
+  }
 }
 
 }  // namespace

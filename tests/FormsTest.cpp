@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FormsTestSupport.h"
+#include "TestProcess.h"
 #include "platform/forms/KeyState.h"
 #include "platform/headless/HeadlessBackend.h"
 
@@ -199,6 +200,10 @@ struct CadenceCase {
   std::uint32_t slowBy;
   std::vector<std::uint32_t> events;
 };
+// Printed in the test list: the case, not its bytes, which change from build to build.
+void PrintTo(const CadenceCase& c, std::ostream* out) {
+  *out << c.name << " (enabled at " << c.enableAt << ", slowed at " << c.slowAt << " by " << c.slowBy << ")";
+}
 
 class TimerCadence : public FormsTest, public ::testing::WithParamInterface<CadenceCase> {};
 
@@ -422,7 +427,7 @@ TEST_F(Pictures, WindowGetsTheSharedIconWithItsTransparentGround) {
 
 TEST_F(FormsTest, FoldersAndTheFileTest) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kestrova-forms-" + std::to_string(::getpid()));
+  const fs::path dir = testsupport::ProcessFolder() / "forms";
   fs::create_directories(dir / "Folder.Bmp");
   std::ofstream(dir / "Picture.Bmp") << "x";
   std::ofstream(dir / ".hidden") << "x";
@@ -449,8 +454,26 @@ TEST_F(FormsTest, FoldersAndTheFileTest) {
   fs::remove_all(dir);
 }
 
+// What this thread has done with the real time so far: run, waited for a turn on a processor
+// (other programs' share of a busy machine), and the rest, blocked in the kernel.
+struct ThreadTime {
+  std::chrono::nanoseconds running{}, waitingForATurn{}, blocked{};
+};
+ThreadTime ThreadTimeSince(std::chrono::steady_clock::time_point start, const ThreadTime& before = {}) {
+  const auto wall = std::chrono::steady_clock::now() - start;
+  std::ifstream in("/proc/thread-self/schedstat");
+  long long running = 0, waiting = 0;
+  in >> running >> waiting;
+  ThreadTime t;
+  t.running = std::chrono::nanoseconds(running) - before.running;
+  t.waitingForATurn = std::chrono::nanoseconds(waiting) - before.waitingForATurn;
+  t.blocked = wall - t.running - t.waitingForATurn;
+  return in ? t : ThreadTime{};
+}
+
 // The headless clock is virtual: a minute of play never waits a minute. A backend that slept
-// for real would take all of it; a tenth leaves room for a loaded machine and the sanitizers.
+// for real would spend the minute blocked; how fast or busy the machine is changes only how
+// long the thread runs or waits for its turn, so only the blocked time is judged.
 TEST_F(FormsTest, AMinuteOfPlayRunsOnTheVirtualClock) {
   TestForm main(Describe(kTitle, 500, 330, 50, true));
   int ticks = 0;
@@ -460,12 +483,16 @@ TEST_F(FormsTest, AMinuteOfPlayRunsOnTheVirtualClock) {
   };
   for (std::uint32_t t = 1000; t < 60000; t += 700) backend.ScriptKeyTap(t, vbKeyZ, 120);
   const auto began = std::chrono::steady_clock::now();
+  const ThreadTime before = ThreadTimeSince(began);
+  ASSERT_GT(before.running.count(), 0) << "the kernel keeps no account of this thread's time";
   app.Start(main);
   app.RunUntil(60000);
-  const auto took = std::chrono::steady_clock::now() - began;
+  const ThreadTime took = ThreadTimeSince(began, before);
   EXPECT_EQ(ticks, 1200);
   EXPECT_EQ(backend.FindWindow(kTitle)->frameCount, 1201);
-  EXPECT_LT(took, std::chrono::milliseconds(60000) / 10);
+  EXPECT_LT(took.blocked, std::chrono::milliseconds(60000) / 10)
+      << "ran " << took.running.count() / 1000000 << " ms, waited for a turn "
+      << took.waitingForATurn.count() / 1000000 << " ms, blocked " << took.blocked.count() / 1000000 << " ms";
 }
 
 }  // namespace

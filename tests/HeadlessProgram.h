@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestProcess.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "screens/Program.h"
 
@@ -46,7 +47,7 @@ class HeadlessProgram {
 
  private:
   static std::filesystem::path MakeFolder(const std::vector<std::string>& dataFiles) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-XXXXXX").string();
+    std::string pattern = (testsupport::ProcessFolder() / "program-XXXXXX").string();
     const std::filesystem::path folder = mkdtemp(pattern.data());
     for (const std::string& name : dataFiles) {
       std::filesystem::copy_file(std::string(KESTROVA_SOURCE_DIR) + "/assets/" + name, folder / name);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestProcess.h"
 #include "platform/runtime/Runtime.h"
 
 namespace {
@@ -235,7 +236,7 @@ TEST(BmpDecode, AbsurdOrUnsupportedHeadersAreInvalid) {
 class PictureFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
+    folder_ = testsupport::ProcessFolder() /
               ("kestrova-picture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }

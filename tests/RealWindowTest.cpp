@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "Needs.h"
 #include "XvfbServer.h"
 #include "platform/forms/EmbeddedAssets.h"
 #include "platform/forms/Picture.h"
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kMain = "Kestrova Version 2.1";
-
-bool ToolsPresent() {
-  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/xwininfo"}) {
-    if (!fs::exists(tool)) return false;
-  }
-  return true;
-}
 
 // Polls until `found` gives a value or the time is up.
 template <typename T>
@@ -52,7 +46,7 @@ std::optional<T> PollFor(std::chrono::milliseconds limit, const std::function<st
 class GameFolder {
  public:
   explicit GameFolder(bool withSprites) {
-    std::string pattern = (fs::temp_directory_path() / "kestrova-real-XXXXXX").string();
+    std::string pattern = (testsupport::ProcessFolder() / "game-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     const fs::path built = KESTROVA_GAME_PATH;
     fs::copy_file(built, folder_ / "kestrova");
@@ -73,15 +67,17 @@ class GameFolder {
   fs::path folder_;
 };
 
-// The game running on a display; killed if a test leaves it running.
+// The game running on a display; killed if a test, or the test process, leaves it running.
 class RunningGame {
  public:
   RunningGame(const fs::path& folder, const std::string& display)
       : display_(display), log_(folder / "output.txt") {
     const std::string executable = (folder / "kestrova").string();
     const std::string log = log_.string();
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      testsupport::EndWithParent(SIGKILL, parent);
       // Started from another folder: the game finds its files beside itself.
       if (chdir("/") != 0) _exit(126);
       setenv("DISPLAY", display.c_str(), 1);
@@ -141,10 +137,14 @@ class RunningGame {
 
   // What the window shows, read back from the X server.
   PixelBuffer Screenshot(const std::string& window, const std::string& name) const {
-    const fs::path file = fs::temp_directory_path() / ("kestrova-shot-" + std::to_string(pid_) + "-" + name + ".ppm");
-    X("import -window " + window + " -depth 8 ppm:" + file.string());
+    // Kept ones go where the process's own folder, removed with it, does not take them.
+    const bool keep = std::getenv("KESTROVA_KEEP_SHOTS") != nullptr;
+    const fs::path file = (keep ? fs::temp_directory_path() : testsupport::ProcessFolder()) /
+                          ("kestrova-shot-" + std::to_string(pid_) + "-" + name + ".ppm");
+    // import waits for ever on a window that the game has just hidden: it is given up then.
+    X("timeout 20 import -window " + window + " -depth 8 ppm:" + file.string());
     PixelBuffer shot = ReadPpm(file);
-    if (std::getenv("KESTROVA_KEEP_SHOTS") == nullptr) fs::remove(file);
+    if (!keep) fs::remove(file);
     return shot;
   }
 
@@ -244,7 +244,10 @@ bool TakesOff(const RunningGame& game, const std::string& main, const std::strin
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool, ImageMagick and x11-utils are needed";
+    KESTROVA_NEEDS_FILE("/usr/bin/Xvfb", "Xvfb");
+    KESTROVA_NEEDS_FILE("/usr/bin/xdotool", "xdotool");
+    KESTROVA_NEEDS_FILE("/usr/bin/import", "ImageMagick");
+    KESTROVA_NEEDS_FILE("/usr/bin/xwininfo", "x11-utils");
     server_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(server_->Display().empty());
   }
@@ -284,16 +287,25 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
   EXPECT_GT(Lit(*playing, 0, 200, 32, 32), 100);
   EXPECT_EQ(Lit(*playing, 40, 215, 200, 18), 0);
 
-  // Z fires: shots fly right along the player's row.
-  game.Keys(*main, "keydown z sleep 0.35 keyup z");
-  const PixelBuffer firing = game.Screenshot(*main, "firing");
-  EXPECT_GT(Lit(firing, 40, 215, 300, 18), 50);
+  // Z fires: shots fly right along the player's row. Each key is held until the picture
+  // shows what it does, however slowly a busy machine lets the game tick.
+  game.Keys(*main, "keydown z");
+  const auto firing = PollFor<bool>(10s, [&]() -> std::optional<bool> {
+    if (Lit(game.Screenshot(*main, "firing"), 40, 215, 300, 18) <= 50) return std::nullopt;
+    return true;
+  });
+  game.X("xdotool keyup z");
+  EXPECT_TRUE(firing) << "no shots along the player's row";
 
   // Down moves the player to the bottom of the playfield.
-  game.Keys(*main, "keydown Down sleep 0.7 keyup Down");
-  const PixelBuffer moved = game.Screenshot(*main, "moved");
-  EXPECT_LT(Lit(moved, 0, 200, 32, 32), 20);
-  EXPECT_GT(Lit(moved, 0, 280, 32, 50), 100);
+  game.Keys(*main, "keydown Down");
+  const auto moved = PollFor<bool>(10s, [&]() -> std::optional<bool> {
+    const PixelBuffer shot = game.Screenshot(*main, "moved");
+    if (Lit(shot, 0, 200, 32, 32) >= 20 || Lit(shot, 0, 280, 32, 50) <= 100) return std::nullopt;
+    return true;
+  });
+  game.X("xdotool keyup Down");
+  EXPECT_TRUE(moved) << "the player did not reach the bottom";
 
   // Sitting still, the player is worn down and the game-over window comes.
   const auto over = game.WaitForWindow("GameOver", 120s);
@@ -322,7 +334,7 @@ TEST_F(RealWindow, TitleThenPlayThenGameOverThenRetryThenQuit) {
 }
 
 TEST_F(RealWindow, KeysOfOtherLayoutsStartAGameFromTheTitle) {
-  if (!fs::exists("/usr/bin/xmodmap")) GTEST_SKIP() << "xmodmap is not installed";
+  KESTROVA_NEEDS_FILE("/usr/bin/xmodmap", "xmodmap");
   // é where a German keyboard has <, and the Japanese 変換 key: neither has a
   // virtual-key code.
   for (const char* key : {"eacute", "Henkan"}) {

@@ -92,6 +92,8 @@ struct RetryKey {
   const char* name;
   int shift;
 };
+// Printed in the test list: the key, not its bytes, which change from build to build.
+void PrintTo(const RetryKey& key, std::ostream* out) { *out << key.name << " (shift " << key.shift << ")"; }
 
 class GameOverRetry : public ::testing::TestWithParam<RetryKey> {};
 
@@ -309,6 +311,9 @@ struct QuitKey {
   int shift;
   bool ends;
 };
+void PrintTo(const QuitKey& key, std::ostream* out) {
+  *out << key.name << " (key " << key.key << ", shift " << key.shift << (key.ends ? ", ends)" : ", stays)");
+}
 
 class MissionCompleteKey : public ::testing::TestWithParam<QuitKey> {};
 

@@ -1,16 +1,18 @@
 #pragma once
-// A fresh folder under the system's temporary folder for a test's files, removed with
-// everything in it when the test is done.
+// A fresh folder for a test's files, removed with everything in it when the test is done,
+// or with the process's own folder if the process ends first.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "TestProcess.h"
 
 namespace testsupport {
 
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-test-XXXXXX").string();
+    std::string pattern = (ProcessFolder() / "scratch-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~ScratchFolder() {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Fifo.h"
+#include "Needs.h"
 #include "SoundFiles.h"
 #include "platform/sdl/TunePlayback.h"
 #include "platform/sound/SoundSystem.h"
@@ -61,18 +62,41 @@ class SdlAudioTest : public testing::Test {
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   }
 
-  // Plays on a fresh mixer writing to the disk driver, waits, closes, and returns the
-  // left channel of what was heard.
-  std::vector<std::int16_t> Listen(const std::function<void(SdlAudio&)>& play, std::chrono::milliseconds wait) {
+  // Frames the driver has written so far (its last few may still sit in a buffer).
+  std::size_t Written() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(raw, error);
+    return error ? 0 : static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t));
+  }
+
+  // Waits until the driver has written this much more sound: the driver keeps pace with
+  // the real clock only as far as the machine lets it, so a test counts samples, not time.
+  // Gives up once the driver has written nothing for a long while.
+  void Hear(std::chrono::milliseconds length) {
+    const std::size_t until = Written() + kRate * static_cast<std::size_t>(length.count()) / 1000;
+    std::size_t seen = Written();
+    auto lastGrowth = std::chrono::steady_clock::now();
+    while (seen < until) {
+      std::this_thread::sleep_for(10ms);
+      const std::size_t now = Written();
+      if (now != seen) lastGrowth = std::chrono::steady_clock::now();
+      if (std::chrono::steady_clock::now() - lastGrowth > 20s) break;
+      seen = now;
+    }
+    EXPECT_GE(seen, until) << "the driver stopped writing after " << seen << " frames";
+  }
+
+  // Plays on a fresh mixer writing to the disk driver, hears this much more, closes, and
+  // returns the left channel of what was heard.
+  std::vector<std::int16_t> Listen(const std::function<void(SdlAudio&)>& play, std::chrono::milliseconds more) {
     {
       SdlAudio audio;
       play(audio);
-      std::this_thread::sleep_for(wait);
+      Hear(more);
     }
     std::ifstream in(raw, std::ios::binary);
     std::vector<std::int16_t> left;
     for (std::int16_t frame[2]; in.read(reinterpret_cast<char*>(frame), sizeof frame);) left.push_back(frame[0]);
-    EXPECT_GT(left.size(), kRate / 2) << "the driver wrote too little";
     return left;
   }
 };
@@ -107,7 +131,7 @@ TEST_F(SdlAudioTest, TheDeviceClosesWhenNothingIsLeftToHear) {
         EXPECT_NE(audio.CloseWhenSilent(), std::nullopt) << "ask again once it has played";
         EXPECT_TRUE(audio.Ready());
         // Asked again as the event loop would, until the 300 ms sound has played out.
-        for (int wait = 0; wait < 100 && audio.CloseWhenSilent(); ++wait) std::this_thread::sleep_for(50ms);
+        for (int wait = 0; wait < 100 && audio.CloseWhenSilent(); ++wait) Hear(50ms);
         EXPECT_FALSE(audio.Ready()) << "the sound has played out";
         ASSERT_TRUE(audio.LoadMusic(tune));
         EXPECT_EQ(audio.CloseWhenSilent(), std::nullopt);
@@ -194,7 +218,7 @@ TEST_F(SdlAudioTest, EachReplayOfTheSameFileStartsItAgain) {
       [&](SdlAudio& audio) {
         for (int i = 0; i < kPlays; ++i) {
           EXPECT_TRUE(audio.PlayWave(wave));
-          std::this_thread::sleep_for(150ms);
+          Hear(150ms);
         }
       },
       600ms);
@@ -207,10 +231,10 @@ TEST_F(SdlAudioTest, AFileThatChangesOrVanishesBetweenPlaysIsHeardAsItIsNow) {
   const std::vector<std::int16_t> heard = Listen(
       [&](SdlAudio& audio) {
         EXPECT_TRUE(audio.PlayWave(wave));
-        std::this_thread::sleep_for(500ms);
+        Hear(500ms);
         folder.Write("hit.wav", WaveFile(Sine(440, 350, 4000)));
         EXPECT_TRUE(audio.PlayWave(wave));
-        std::this_thread::sleep_for(500ms);
+        Hear(500ms);
         std::filesystem::remove(wave);
         EXPECT_FALSE(audio.PlayWave(wave)) << "a file gone is not played from memory";
       },
@@ -230,7 +254,7 @@ TEST_F(SdlAudioTest, TheTuneIsHeardAndPlaysFromItsVeryBeginningAfterItsEnd) {
       [&](SdlAudio& audio) {
         ASSERT_TRUE(audio.LoadMusic(tune));
         ASSERT_TRUE(audio.PlayMusicFromStart());
-        std::this_thread::sleep_for(2500ms);  // well past its end, even on a busy machine
+        Hear(2500ms);  // well past its end
         EXPECT_TRUE(audio.PlayMusicFromStart());
         EXPECT_EQ(audio.TuneRenders(), 1) << "played again from the same samples";
       },
@@ -299,7 +323,7 @@ TEST_F(SdlAudioTest, BadFilesFailQuietly) {
 // Stderr says once which soundfont plays when it is not ours, or that none does: tunes
 // then fail to load, and sounds still play.
 TEST_F(SdlAudioTest, StderrSaysOnceWhichSoundFontPlaysWhenItIsNotOurs) {
-  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  KESTROVA_NEEDS_FILE(SdlAudio::kSoundFont, "the soundfont");
   const std::string good = folder / "good.sf2", missing = folder / "missing.sf2";
   std::filesystem::create_symlink(SdlAudio::kSoundFont, good);
   const std::string broken = folder.Write("broken.sf2", Text("RIFF....sfbkLIST garbage garbage"));
@@ -366,7 +390,7 @@ TEST(SdlAudioSoundFonts, OursThenTheDebianDefaultsThenFluidSynths) {
 // Ours first; past it, the first that FluidSynth can read, whatever lies in the places
 // before it, and a line that says which plays, or that none does.
 TEST(TuneRendererTest, TakesTheFirstSoundFontThatLoadsAndSaysWhichWhenItIsNotOurs) {
-  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  KESTROVA_NEEDS_FILE(SdlAudio::kSoundFont, "the soundfont");
   ScratchFolder folder;
   const std::string good = folder / "good.sf2", also = folder / "also.sf2", missing = folder / "missing.sf2",
                     dangling = folder / "dangling.sf2", directory = folder / "folder.sf2";
@@ -409,7 +433,7 @@ TEST(TuneRendererTest, TakesTheFirstSoundFontThatLoadsAndSaysWhichWhenItIsNotOur
 // Idle means no tune left half rendered: a process forked then (the message box's) finds
 // no lock of the renderer's taken.
 TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
-  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  KESTROVA_NEEDS_FILE(SdlAudio::kSoundFont, "the soundfont");
   TuneRenderer renderer({SdlAudio::kSoundFont}, 0.5f, [](const std::string&) {});
   renderer.WaitUntilIdle();
   const auto tune = renderer.Render(Tune(3000), 3000);
@@ -421,7 +445,7 @@ TEST(TuneRendererTest, IdleOnlyOnceEveryTuneIsRendered) {
 // map, or to the end of its render when that comes first. Frames not yet rendered are
 // waited for, and none is skipped.
 TEST(TunePlaybackTest, WhatCountsAsPlayedIsWhatTheMixerTook) {
-  if (!std::filesystem::exists(SdlAudio::kSoundFont)) GTEST_SKIP() << "no soundfont";
+  KESTROVA_NEEDS_FILE(SdlAudio::kSoundFont, "the soundfont");
   TuneRenderer renderer({SdlAudio::kSoundFont}, 0.5f, [](const std::string&) {});
   const auto tune = renderer.Render(Tune(1000), 1000);
   // Three seconds by its tempo map, but no note: the synthesizer is done with it sooner.

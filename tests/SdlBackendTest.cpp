@@ -15,6 +15,7 @@
 
 #include <time.h>
 
+#include "Needs.h"
 #include "XvfbServer.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/runtime/Runtime.h"
@@ -110,8 +111,8 @@ std::vector<int> KeyDowns(SdlBackend& backend, std::size_t count, std::uint32_t 
 class OnXvfb : public ::testing::Test {
  protected:
   void OpenShownWindow(const WindowSpec& spec) {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xmodmap"}) {
-      if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    for (const std::filesystem::path tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xmodmap"}) {
+      KESTROVA_NEEDS_FILE(tool, tool.filename().string());
     }
     server_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(server_->Display().empty());
@@ -347,24 +348,27 @@ TEST_F(OnXvfb, AKeyEndsALongWaitAtOnce) {
   ASSERT_FALSE(id.empty());
   X("xdotool windowfocus --sync " + id);
 
-  // With a deadline far off, and with none: the key, not the deadline, ends each wait.
+  // With a deadline far off, and with none: the key, not the deadline, ends each wait. A
+  // wait that ran to its deadline would take the whole minute; the key comes long before,
+  // however busy the machine.
+  constexpr std::uint32_t kFarOff = 60000;
   for (const bool withDeadline : {true, false}) {
     X("sh -c 'sleep 0.3; xdotool key x' >/dev/null 2>&1 &");
     const std::uint32_t start = backend_->Ticks();
     std::optional<InputEvent> event;
     do {
-      event = backend_->WaitEvent(withDeadline ? std::optional<std::uint32_t>(start + 8000) : std::nullopt);
+      event = backend_->WaitEvent(withDeadline ? std::optional<std::uint32_t>(start + kFarOff) : std::nullopt);
     } while (event && event->type != InputEvent::Type::KeyDown);
     const std::uint32_t waited = backend_->Ticks() - start;
     ASSERT_TRUE(event.has_value()) << "deadline " << withDeadline;
     EXPECT_EQ(event->virtualKey, 88);
-    EXPECT_LT(waited, 4000u) << "deadline " << withDeadline;
+    EXPECT_LT(waited, kFarOff / 2) << "deadline " << withDeadline;
   }
 }
 
 // A present of some rectangles changes just those on the screen; a whole present, all.
 TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
-  if (!std::filesystem::exists("/usr/bin/import")) GTEST_SKIP() << "ImageMagick is not installed";
+  KESTROVA_NEEDS_FILE("/usr/bin/import", "ImageMagick");
   const std::string id = ShowSmallWindow("Parts");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(id.empty());
@@ -394,7 +398,7 @@ TEST_F(OnXvfb, APresentOfChangesShowsOnlyThem) {
 // A window that changed size and was uncovered has lost its picture, SDL's copy of it too:
 // the backend asks for it, and a whole present shows it again.
 TEST_F(OnXvfb, AWindowThatLostItsPictureAsksForIt) {
-  if (!std::filesystem::exists("/usr/bin/import")) GTEST_SKIP() << "ImageMagick is not installed";
+  KESTROVA_NEEDS_FILE("/usr/bin/import", "ImageMagick");
   const std::string id = ShowSmallWindow("Lost");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_FALSE(id.empty());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Needs.h"
 #include "XvfbServer.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/sdl/SdlBackend.h"
@@ -42,7 +43,7 @@ namespace {
 class X11Errors : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    KESTROVA_NEEDS_FILE("/usr/bin/Xvfb", "Xvfb");
     server_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(server_->Display().empty());
   }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestProcess.h"
+
 // The command's standard output, without trailing blanks and newlines.
 inline std::string Shell(const std::string& command) {
   std::string out;
@@ -21,21 +23,25 @@ inline std::string Shell(const std::string& command) {
   return out;
 }
 
-// Xvfb on a free display number, gone when this goes. The server picks the number
-// itself (-displayfd), so tests running side by side never share one. It never resets:
-// by default it does when its last client leaves, and a program connecting just then
-// (the game, while xdotool polls for its window) is turned away.
+// Xvfb on a free display number, gone when this goes or the test process ends. The server
+// picks the number itself (-displayfd), so tests running side by side never share one. It
+// never resets: by default it does when its last client leaves, and a program connecting
+// just then (the game, while xdotool polls for its window) is turned away. It writes
+// nothing to disk, no lock file and no socket file (only the abstract socket, which ends
+// with it), so not even a server killed outright leaves anything behind.
 class Xvfb {
  public:
   Xvfb() {
     int fds[2];
     if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      testsupport::EndWithParent(SIGTERM, parent);
       close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-            "tcp", "-noreset", static_cast<char*>(nullptr));
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            "-nolisten", "unix", "-nolock", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "TestProcess.h"
 #include "platform/forms/Picture.h"
 
 namespace {
@@ -138,7 +139,7 @@ class LoadTwiceTest : public SurfaceTest {
   }
 
   std::string WriteSheet(std::uint8_t shade) {
-    const auto path = std::filesystem::temp_directory_path() /
+    const auto path = testsupport::ProcessFolder() /
                       ("kestrova-sheet-" + std::to_string(::getpid()) + "-" + std::to_string(shade) + ".bmp");
     std::vector<std::uint8_t> b(54 + 4, 0);
     b[0] = 'B'; b[1] = 'M'; b[10] = 54; b[14] = 40; b[18] = 1; b[22] = 1; b[26] = 1; b[28] = 24;

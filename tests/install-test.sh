@@ -6,11 +6,19 @@
 set -euo pipefail
 cmake=${1:?usage: install-test.sh <cmake> <build dir>}
 build=${2:?usage: install-test.sh <cmake> <build dir>}
+# A missing tool skips the test (77), but not under CI, which installs everything: there a
+# skip would let the run pass with the test unrun.
 for tool in Xvfb xdotool desktop-file-validate; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null && continue
+  echo "$tool is missing"
+  case "${CI:-}" in "" | false | 0) exit 77 ;; *) exit 1 ;; esac
 done
 
+# Whatever this script starts ends with it, and its folder goes even if it is killed: a
+# remover outside its process tree waits until the pipe that only this script and its
+# children hold is closed.
 work=$(mktemp -d)
+exec {hold}> >(exec setsid -f sh -c 'cat >/dev/null; exec rm -rf -- "$0"' "$work" >/dev/null 2>&1)
 xvfb=
 game=
 cleanup() {
@@ -79,14 +87,16 @@ cat >"$work/fonts.conf" <<CONF
 <fontconfig><dir>$work/fonts</dir><cachedir>$work/cache</cachedir></fontconfig>
 CONF
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+# No lock file and no socket file: a server killed outright leaves nothing behind.
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -nolisten unix -nolock -noreset \
+  3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
 [ "$display" != ":" ] || fail "Xvfb did not start"
 
 (cd / && DISPLAY=$display SDL_AUDIODRIVER=dummy FONTCONFIG_FILE="$work/fonts.conf" \
-  exec "$1" >"$work/output.txt" 2>&1) &
+  exec setpriv --pdeathsig KILL "$1" >"$work/output.txt" 2>&1) &
 game=$!
 window=
 for _ in $(seq 100); do
@@ -96,14 +106,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no main window: $(cat "$work/output.txt")"
-# Take off, so the score line is drawn for a while, then quit.
-DISPLAY=$display xdotool windowfocus --sync "$window" key space sleep 0.5 key q
-for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-! kill -0 "$game" 2>/dev/null || fail "still running 5 s after Q: $(cat "$work/output.txt")"
+# Take off, so that the score line is drawn; once the game has said it has no font, let it
+# draw on for a while (it must not say so again), then quit.
+no_font='no font found; the score line and the level banner will be missing'
+DISPLAY=$display xdotool windowfocus --sync "$window" key space
+for _ in $(seq 300); do grep -q "$no_font" "$work/output.txt" && break; sleep 0.1; done
+DISPLAY=$display xdotool windowfocus --sync "$window" sleep 0.5 key q
+for _ in $(seq 300); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$game" 2>/dev/null || fail "still running 30 s after Q: $(cat "$work/output.txt")"
 status=0
 wait "$game" || status=$?
 game=
 [ "$status" -eq 0 ] || fail "the installed game ended with status $status: $(cat "$work/output.txt")"
-said=$(grep -c 'no font found; the score line and the level banner will be missing' "$work/output.txt" || true)
+said=$(grep -c "$no_font" "$work/output.txt" || true)
 [ "$said" -eq 1 ] || fail "the missing font was said $said times: $(cat "$work/output.txt")"
 echo "installed under '$prefix', validated, started from / and ended with Q"
