@@ -12,6 +12,27 @@
 
 namespace testsupport {
 
+// Runs call on a thread of its own and returns true once it has returned. A call still
+// running after limit waits on the FIFO at path: a writer then comes and goes at once, so
+// that the call (and the test) can end, and the answer is false. A correct call returns in
+// microseconds; the limit only bounds how long a broken one holds the test up.
+template <typename Call>
+bool ReturnsWithoutAWriter(const std::string& path, Call&& call,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  std::future<void> done = std::async(std::launch::async, std::forward<Call>(call));
+  if (done.wait_for(limit) == std::future_status::ready) {
+    done.get();
+    return true;
+  }
+  // A non-blocking open for writing succeeds only while a reader has the FIFO open.
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+  }
+  done.get();
+  return false;
+}
+
 class Fifo {
  public:
   explicit Fifo(std::string path) : path_(std::move(path)) { made_ = mkfifo(path_.c_str(), 0644) == 0; }
@@ -21,24 +42,9 @@ class Fifo {
   bool Made() const { return made_; }
   const std::string& Path() const { return path_; }
 
-  // Runs call on a thread of its own and returns true once it has returned. A call still
-  // running after limit waits on the FIFO: a writer then comes and goes at once, so that
-  // the call (and the test) can end, and the answer is false. A correct call returns in
-  // microseconds; the limit only bounds how long a broken one holds the test up.
   template <typename Call>
   bool ReturnsWithoutAWriter(Call&& call, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-    std::future<void> done = std::async(std::launch::async, std::forward<Call>(call));
-    if (done.wait_for(limit) == std::future_status::ready) {
-      done.get();
-      return true;
-    }
-    // A non-blocking open for writing succeeds only while a reader has the FIFO open.
-    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-      const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (writer >= 0) close(writer);
-    }
-    done.get();
-    return false;
+    return testsupport::ReturnsWithoutAWriter(path_, std::forward<Call>(call), limit);
   }
 
  private:

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "Fifo.h"
 #include "GdiTestSupport.h"
 #include "ScratchFolder.h"
 #include "platform/gdi/Gdi.h"
@@ -125,6 +128,11 @@ TEST(FontLookup, AFontThatNoLongerOpensGivesWayToTheNext) {
       {"its file is empty", [](const fs::path& file) { std::ofstream(file, std::ios::trunc).flush(); }},
       {"its file is garbage",
        [](const fs::path& file) { std::ofstream(file, std::ios::trunc) << std::string(4096, 'x'); }},
+      {"its file is a FIFO",
+       [](const fs::path& file) {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+       }},
   };
   gdi::SetTextFont(kIpaGothic);
   const auto inIpaGothic = DrawScoreLine();
@@ -149,8 +157,10 @@ TEST(FontLookup, AFontThatNoLongerOpensGivesWayToTheNext) {
 
       gdi::LookUpTextFont();
       testing::internal::CaptureStderr();
-      const auto drawn = DrawScoreLine();
+      std::pair<bool, std::vector<std::uint32_t>> drawn;
+      const bool returned = testsupport::ReturnsWithoutAWriter(ipa.string(), [&] { drawn = DrawScoreLine(); });
       const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(returned) << "the draw waited on the font file";
       if (vlGothicThere) {
         EXPECT_TRUE(drawn.first);
         EXPECT_TRUE(drawn.second == inVlGothic.second) << "drawn in another font than VL Gothic";

@@ -2,7 +2,10 @@
 // come from SDL2_ttf, with no window or SDL subsystem involved.
 #include <SDL_ttf.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -11,10 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/CodePage.h"
 #include "platform/gdi/FontLookup.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDetail.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/runtime/FileBytes.h"
 
 namespace {
 
@@ -23,6 +27,24 @@ constexpr int kPointSize = 16;
 // The glyph shapes are drawn without blending, as a raster font would: a pixel takes the
 // text colour when the glyph covers at least half of it and is left alone otherwise.
 constexpr std::uint32_t kCoverageThreshold = 128;
+
+// The font file at path, opened without waiting: a stale font cache may name a FIFO. The
+// font keeps the file open and closes it when it is closed.
+TTF_Font* OpenFont(const std::string& path) {
+  const int fd = OpenOrdinaryFile(path);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+  if (source == nullptr) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return TTF_OpenFontRW(source, 1, kPointSize);  // closes the source when it fails
+}
 
 // Which pixels of a string's box the glyphs cover, whatever the colour.
 struct Shape {
@@ -112,7 +134,7 @@ class TextResources {
     if (!candidates_) candidates_ = FindTextFonts();
     std::optional<std::size_t> opened;
     for (std::size_t i = 0; ttfStarted_ && !opened && i < candidates_->size(); ++i) {
-      font_ = TTF_OpenFont((*candidates_)[i].path.c_str(), kPointSize);
+      font_ = OpenFont((*candidates_)[i].path);
       if (font_ != nullptr) opened = i;
     }
     SayWhichFontDraws(*candidates_, opened);

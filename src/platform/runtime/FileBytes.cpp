@@ -11,7 +11,7 @@ namespace {
 // Closes the descriptor when the read is done, whichever way.
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+  explicit OpenFile(const std::string& path) : fd_(OpenOrdinaryFile(path)) {}
   ~OpenFile() {
     if (fd_ >= 0) close(fd_);
   }
@@ -25,13 +25,20 @@ class OpenFile {
 
 }  // namespace
 
-// Opened without waiting and checked once open: a FIFO or a device put where a data file
-// belongs would otherwise block the open until a writer came, even one put there after a
-// check of the path.
+int OpenOrdinaryFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::uintmax_t maxBytes) {
   const OpenFile file(path);
   struct stat info {};
-  if (file.Fd() < 0 || fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (file.Fd() < 0 || fstat(file.Fd(), &info) != 0) return std::nullopt;
   const auto size = static_cast<std::uintmax_t>(info.st_size);
   if (size > maxBytes) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));

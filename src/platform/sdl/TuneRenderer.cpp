@@ -1,12 +1,12 @@
 #include "platform/sdl/TuneRenderer.h"
 
-#include <fcntl.h>
 #include <fluidsynth.h>
 #include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/runtime/FileBytes.h"
 
 namespace {
 
@@ -56,11 +56,10 @@ struct TuneRenderer::Synth {
   // it through this descriptor, also when it comes back for an instrument's samples, so a
   // FIFO put in its place, then or later, never holds up the thread.
   bool Load(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenOrdinaryFile(path);
     if (fd < 0) return false;
-    struct stat info {};
     const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fluid_synth_sfload(synth, opened.c_str(), 1) == FLUID_FAILED) {
+    if (fluid_synth_sfload(synth, opened.c_str(), 1) == FLUID_FAILED) {
       close(fd);
       return false;
     }
