@@ -13,11 +13,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Needs.h"
 #include "XvfbServer.h"
@@ -74,18 +76,28 @@ class RunningGame {
       : display_(display), log_(folder / "output.txt") {
     const std::string executable = (folder / "kestrova").string();
     const std::string log = log_.string();
+    // The environment is made before the fork: the child of a process with threads may
+    // only make calls that take no lock, up to its exec.
+    std::vector<std::string> environment = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("DISPLAY=") && !entry.starts_with("SDL_AUDIODRIVER=")) environment.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char name[] = "kestrova";
+    char* argv[] = {name, nullptr};
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
       testsupport::EndWithParent(SIGKILL, parent);
       // Started from another folder: the game finds its files beside itself.
       if (chdir("/") != 0) _exit(126);
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
-      execl(executable.c_str(), "kestrova", static_cast<char*>(nullptr));
+      execve(executable.c_str(), argv, envp.data());
       _exit(127);
     }
   }
