@@ -277,8 +277,10 @@ TEST_F(SdlAudioTest, TheTuneIsHeardAndPlaysFromItsVeryBeginningAfterItsEnd) {
   for (std::size_t i = 0; i < a.size(); ++i) dot += static_cast<double>(a[i]) * b[i];
   const double correlation = dot / (Rms(a) * Rms(b) * static_cast<double>(a.size()));
   EXPECT_GT(correlation, 0.95) << "the second play starts as the first did";
+  // At half volume: measured once with TimGM6mb, the first half second's level is 778 and
+  // its peak 2490. The mixer's own FluidSynth player at full volume would be twice as loud.
+  EXPECT_NEAR(Rms(a), 778, 78) << "the tune's level";
   EXPECT_GT(Peak(a), 1000);
-  EXPECT_LT(Peak(a), 20000) << "at half volume";
 }
 
 TEST_F(SdlAudioTest, ATuneWithNoNotesIsRenderedOnceAndRestartsForNothing) {
