@@ -12,25 +12,31 @@
 
 namespace testsupport {
 
-// Runs call on a thread of its own and returns true once it has returned. A call still
-// running after limit waits on the FIFO at path: a writer then comes and goes at once, so
-// that the call (and the test) can end, and the answer is false. A correct call returns in
-// microseconds; the limit only bounds how long a broken one holds the test up.
+// Runs call and returns true when it returned by itself. Should it still be running after
+// limit, it waits on the FIFO at path: a watchdog thread then has a writer come and go
+// until it returns, so that the test can end, and the answer is false. A correct call
+// returns in microseconds; the limit only bounds how long a broken one holds the test up.
+// The call runs on the calling thread, so that what it leaves in that thread's keeping (a
+// library's error text, say) is as it would be in the game.
 template <typename Call>
 bool ReturnsWithoutAWriter(const std::string& path, Call&& call,
                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  std::future<void> done = std::async(std::launch::async, std::forward<Call>(call));
-  if (done.wait_for(limit) == std::future_status::ready) {
-    done.get();
-    return true;
-  }
-  // A non-blocking open for writing succeeds only while a reader has the FIFO open.
-  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0) close(writer);
-  }
-  done.get();
-  return false;
+  std::promise<void> returned;
+  std::future<void> hasReturned = returned.get_future();
+  bool freed = false;
+  std::thread watchdog([&] {
+    if (hasReturned.wait_for(limit) == std::future_status::ready) return;
+    freed = true;
+    // A non-blocking open for writing succeeds only while a reader has the FIFO open.
+    while (hasReturned.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+    }
+  });
+  std::forward<Call>(call)();
+  returned.set_value();
+  watchdog.join();
+  return !freed;
 }
 
 class Fifo {
