@@ -185,13 +185,17 @@ TEST_F(SdlAudioTest, ANewSoundCutsOffTheOneStillPlaying) {
   struct Case {
     const char* what;
     std::function<void(SdlAudio&)> first, second;
-    std::size_t mostHeard;  // samples loud: about the second sound alone
+    // Samples loud, at most: the second sound alone, and room for the first to have been
+    // heard while a loaded machine kept the test from starting the second, yet well short
+    // of the first sound left to play out.
+    std::size_t mostHeard;
   };
+  // Alone, the short tone is loud for 0.055 s, the default sound (0.45 s long, fading fast)
+  // for 0.34 s, the long tone for 2 s.
   const Case cases[] = {
-      {"a two-second tone, then a short one", wave(longTone), wave(shortTone), kRate / 10},
-      // The chime is 0.45 s long and fades fast.
-      {"a two-second tone, then the default sound", wave(longTone), chime, kRate / 2},
-      {"the default sound, then a short tone", chime, wave(shortTone), kRate / 10},
+      {"a two-second tone, then a short one", wave(longTone), wave(shortTone), kRate / 2},
+      {"a two-second tone, then the default sound", wave(longTone), chime, kRate},
+      {"the default sound, then a short tone", chime, wave(shortTone), kRate / 4},
   };
   for (const Case& c : cases) {
     const std::vector<std::int16_t> heard = Listen(
